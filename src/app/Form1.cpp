@@ -1,0 +1,83 @@
+#include "app/Form1.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+
+#include "app/MainSurface.h"
+#include "board/qt/DrawingBoard.h"
+#include "keyboard/qt/KeyboardPicture.h"
+#include "sound/qt/ScopeView.h"
+#include "ui/LampWidget.h"
+#include "ui/OptionButtons.h"
+#include "ui/SliderWidget.h"
+#include "ui/TimerDriver.h"
+
+namespace ks {
+
+Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth) {
+    setWindowTitle("Kreidon Synth (SEQUENCER 32) by TORVANEK 2");
+    setWindowIcon(QIcon(":/assets/icon.png"));
+    terminate = [] { std::_Exit(0); };
+    surface_ = new MainSurface(this);
+    surface_->setFixedSize(kWideClientWidth, kClientHeight);
+    setCentralWidget(surface_);
+    buildControls();
+    buildMenus();
+    // Created at the full width; start-up narrows it before it is first shown.
+    setWide(true);
+}
+
+Form1::~Form1() = default;
+
+bool Form1::load() {
+    if (!synth_.InitAudio(0)) return false;
+    synth_.startPlayback();
+    setWide(false);
+    synth_.applyStartValues();
+
+    auto& p = synth_.panel;
+    waveformTimer_ = new RepeatingTimer(p.Timer1, [this] { synth_.waveformTick(); }, this);
+    decayTimer_ = new PacedTimer(p.Timer2, [this] { synth_.decayTick(); }, this);
+    stepTimer_ = new ScheduledTimer(p.Timer3, [this] { synth_.stepTick(); }, this);
+
+    // The scopes repaint at display rate from what the last tick drew, never per tick.
+    displayRefresh_ = new QTimer(this);
+    connect(displayRefresh_, &QTimer::timeout, this, &Form1::refreshDisplays);
+    displayRefresh_->start(16);
+
+    // A sound server that went away is looked for again, so sound comes back by itself.
+    audioWatch_ = new QTimer(this);
+    connect(audioWatch_, &QTimer::timeout, this, [this] {
+        if (auto* d = synth_.audio().device()) d->maintain();
+    });
+    audioWatch_->start(250);
+    return true;
+}
+
+void Form1::refreshDisplays() {
+    for (auto* s : scopes_)
+        if (s) s->refresh();
+}
+
+bool Form1::isWide() const { return surface_->width() > 0 && width() >= kWideClientWidth; }
+
+void Form1::setWide(bool wide) {
+    const int w = wide ? kWideClientWidth : kNarrowClientWidth;
+    const int menuHeight = menuBar() ? menuBar()->sizeHint().height() : 0;
+    setFixedSize(w, kClientHeight + menuHeight);
+}
+
+void Form1::closeEvent(QCloseEvent* e) {
+    synth_.ReleaseAudio();
+    QMainWindow::closeEvent(e);
+}
+
+QPushButton* Form1::button(const QString& name) const { return findChild<QPushButton*>(name); }
+SliderWidget* Form1::slider(const QString& name) const { return findChild<SliderWidget*>(name); }
+LampWidget* Form1::lamp(const QString& name) const { return findChild<LampWidget*>(name); }
+ScopeView* Form1::scope(DisplayBox box) const { return scopes_[static_cast<int>(box)]; }
+
+}  // namespace ks

@@ -1,0 +1,101 @@
+#pragma once
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/Synth.h"
+
+class QPushButton;
+class QLabel;
+class QTimer;
+
+namespace ks {
+
+class SliderWidget;
+class LampWidget;
+class OptionButtons;
+class ScopeView;
+class DrawingBoard;
+class KeyboardPicture;
+class MainSurface;
+class RepeatingTimer;
+class PacedTimer;
+class ScheduledTimer;
+class DialogHelp;
+class FrmAbout;
+
+// The main window: binds the synthesizer's controls to widgets, drives its three
+// timers and offers the commands. The synthesizer itself lives outside.
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kClientHeight = 710;
+    static constexpr int kNarrowClientWidth = 398;  // 6060 twips outer, less a 3-pixel frame each side
+    static constexpr int kWideClientWidth = 958;    // 14460 twips outer
+
+    explicit Form1(Synth& synth, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Start-up: audio first; false when there is no audio, and nothing else was done.
+    bool load();
+
+    Synth& synth() { return synth_; }
+    bool isWide() const;
+    void setWide(bool wide);
+
+    // Commands.
+    void cmdplay_Click();
+    void cmdstop_Click();
+    void cmdreset_Click();
+    void cmdnew_Click();
+    void mnunew_Click();
+    void mnureset_Click();
+    void exitCommand();
+    void showHelp();
+    void showAbout();
+
+    // How a confirmed exit ends the program: at once, without the unload step.
+    std::function<void()> terminate;
+
+    // Widgets by role, for the layout and for tests.
+    MainSurface* surface() { return surface_; }
+    DrawingBoard* board() { return board_; }
+    KeyboardPicture* keys() { return keys_; }
+    QPushButton* button(const QString& name) const;
+    SliderWidget* slider(const QString& name) const;
+    ScopeView* scope(DisplayBox box) const;
+    LampWidget* lamp(const QString& name) const;
+    DialogHelp* helpDialog() const { return help_; }
+    FrmAbout* aboutDialog() const { return about_; }
+    const PacedTimer* decayTimer() const { return decayTimer_; }
+
+protected:
+    void closeEvent(QCloseEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();   // Form1Layout.cpp
+    void buildMenus();      // Form1Commands.cpp
+    void refreshDisplays();
+
+    Synth& synth_;
+    MainSurface* surface_ = nullptr;
+    DrawingBoard* board_ = nullptr;
+    KeyboardPicture* keys_ = nullptr;
+    std::vector<QPushButton*> buttons_;
+    std::vector<SliderWidget*> sliders_;
+    std::vector<LampWidget*> lamps_;
+    std::array<ScopeView*, 4> scopes_{};
+    std::unique_ptr<OptionButtons> optraw_;
+    RepeatingTimer* waveformTimer_ = nullptr;
+    PacedTimer* decayTimer_ = nullptr;
+    ScheduledTimer* stepTimer_ = nullptr;
+    QTimer* displayRefresh_ = nullptr;
+    QTimer* audioWatch_ = nullptr;
+    DialogHelp* help_ = nullptr;
+    FrmAbout* about_ = nullptr;
+};
+
+}  // namespace ks

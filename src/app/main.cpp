@@ -1,0 +1,17 @@
+#include <QApplication>
+#include <memory>
+
+#include "app/Form1.h"
+#include "engine/Synth.h"
+#include "sound/sdl/SdlAudioDevice.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Kreidon Synth3");
+    ks::Synth synth(std::make_unique<ks::SdlAudioDevice>());
+    ks::Form1 form(synth);
+    // Without an audio output the program ends at once, silently.
+    if (!form.load()) return 1;
+    form.show();
+    return app.exec();
+}

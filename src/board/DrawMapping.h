@@ -1,0 +1,24 @@
+#pragma once
+#include "panel/Colour.h"
+#include "panel/ControlPanel.h"
+#include "panel/VoiceState.h"
+
+namespace ks {
+
+// Board positions are twips from the top-left of the drawing area, 0..4980 inside it.
+int ColumnValue(float x);                 // x / 160, rounded half to even
+int HeightValue(float y, int divisor);    // round(y) div divisor, truncated towards zero
+
+// The pen: down (-1) while the left button is held on the board.
+struct PenState {
+    short drawing = 0;
+    Colour colour = colours::white;
+    float currentX = 0, currentY = 0;
+};
+
+// One pointer movement with the pen down writes the pen column, one step slider
+// and, for three colours, one voice-state field. Positions outside the board are
+// clamped into every slider's range; the voice-state writes take y div 50 as is.
+void MapPenMovement(const PenState& pen, float x, float y, int stepno, ControlPanel& panel, VoiceState& voice);
+
+}  // namespace ks

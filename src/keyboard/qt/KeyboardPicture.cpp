@@ -1,0 +1,50 @@
+#include "keyboard/qt/KeyboardPicture.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "ui/QtColour.h"
+
+namespace ks {
+namespace {
+// Ctrl and Alt combinations belong to the menus, not to the note keys.
+bool isShortcut(const QKeyEvent* e) { return e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier); }
+}  // namespace
+
+KeyboardPicture::KeyboardPicture(Synth& synth, const QPixmap& picture, QWidget* parent)
+    : QWidget(parent), synth_(synth), picture_(picture) {
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    synth_.panel.Pickeys.listen([this](Colour) { update(); });
+}
+
+void KeyboardPicture::mousePressEvent(QMouseEvent*) { setFocus(Qt::MouseFocusReason); }
+
+bool KeyboardPicture::event(QEvent* e) {
+    // Let Ctrl+letter reach the menu shortcuts even while this has the focus.
+    if (e->type() == QEvent::ShortcutOverride && isShortcut(static_cast<QKeyEvent*>(e))) return false;
+    return QWidget::event(e);
+}
+
+void KeyboardPicture::keyPressEvent(QKeyEvent* e) {
+    if (isShortcut(e)) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    // Repeats of a held key trigger again, as every key-down does.
+    if (!synth_.keyDown(e->key())) QWidget::keyPressEvent(e);
+}
+
+void KeyboardPicture::keyReleaseEvent(QKeyEvent* e) {
+    // X11 reports auto-repeat as release/press pairs; only a real release darkens the lamp.
+    if (e->isAutoRepeat()) return;
+    synth_.keyUp();
+}
+
+void KeyboardPicture::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), toQColor(synth_.panel.Pickeys.colour()));
+    p.drawPixmap(0, 0, picture_);
+}
+
+}  // namespace ks

@@ -1,0 +1,38 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "sound/AudioDevice.h"
+#include "sound/CycleWriter.h"
+#include "sound/LoopBuffer.h"
+
+namespace ks {
+
+// The two looping one-cycle buffers, oscillator 1 in buffer 0 and oscillator 2 in buffer 1.
+class AudioOutput : public CycleWriter {
+public:
+    explicit AudioOutput(std::unique_ptr<AudioDevice> device);
+    ~AudioOutput() override;
+
+    // Opens the device and both buffers; on failure nothing is left behind.
+    bool InitAudio(std::uintptr_t windowHandle);
+    // Starts buffer `index` looping. False when it does not exist.
+    bool Play(int index);
+    bool WriteCycle(int index, const std::uint8_t* data, std::size_t size) override;
+    // Drops buffer 0, buffer 1 and the device, in this order.
+    void ReleaseAudio();
+
+    bool hasDevice() const { return deviceOpen_; }
+    bool hasBuffer(int index) const { return index >= 0 && index < 2 && buffers_[index] != nullptr; }
+    AudioDevice* device() { return device_.get(); }
+
+private:
+    void releaseBuffer(int index);
+
+    std::unique_ptr<AudioDevice> device_;
+    bool deviceOpen_ = false;
+    std::array<std::unique_ptr<LoopBuffer>, 2> buffers_;
+};
+
+}  // namespace ks

@@ -1,0 +1,93 @@
+#include "sound/WaveformGenerator.h"
+
+#include <cmath>
+
+#include "sound/Rounding.h"
+
+namespace ks {
+namespace {
+
+// Stores round(sample + 128) if it is a byte; otherwise the old byte stays and sounds on.
+inline void storeByte(std::uint8_t& slot, float sample) {
+    const double v = roundHalfEven(static_cast<double>(sample) + 128);
+    if (v >= 0 && v <= 255) slot = static_cast<std::uint8_t>(v);
+}
+
+inline void raisePeak(std::int16_t& peak, float sample) {
+    if (sample > peak) peak = static_cast<std::int16_t>(roundHalfEven(sample));
+}
+
+}  // namespace
+
+WaveformGenerator::WaveformGenerator(VoiceState& voice, const OptionGroup& shape1, const OptionGroup& shape2,
+                                     ClockFunction clock)
+    : voice_(voice), shape1_(shape1), shape2_(shape2), clock_(std::move(clock)) {}
+
+// The modulation factors depend only on the clock reading and the speeds; the clock
+// often reads the same single-precision value at neighbouring positions.
+const WaveformGenerator::Modulation& WaveformGenerator::modulationAt(float time) {
+    Modulation& m = modulation_;
+    if (m.time == time && m.fmsp == voice_.fmsp && m.amsp == voice_.amsp && m.amsp2 == voice_.amsp2) return m;
+    const double t = time;
+    m.time = time;
+    m.fmsp = voice_.fmsp;
+    m.amsp = voice_.amsp;
+    m.amsp2 = voice_.amsp2;
+    m.fmCos = std::cos(t * (voice_.fmsp / 2.0));
+    m.am2Cos = std::cos(t * voice_.amsp2);
+    m.amCos = std::cos(t * voice_.amsp);
+    m.amSin = std::sin(t * voice_.amsp);
+    return m;
+}
+
+void WaveformGenerator::tick() {
+    peak1_ = 0;
+    peak2_ = 0;
+    if (display_) {
+        display_->clear(DisplayBox::WPB1);
+        display_->clear(DisplayBox::o1VU);
+        display_->clear(DisplayBox::Picture1);
+        display_->clear(DisplayBox::Picture2);
+    }
+
+    const int row1 = shape1_.selected();
+    const int row2 = shape2_.selected();
+    for (int i = 0; i < kCyclePositions; ++i) {
+        if (clock_) clockTime_ = clock_();
+        const Modulation& m = modulationAt(clockTime_);
+        const float angle = positionAngle(i);
+        const auto harmonic = static_cast<std::int32_t>(roundHalfEven(m.fmCos * voice_.tone1));
+        const double x = static_cast<double>(angle) * harmonic;
+        const ShapeFactors& f = shapes_.factors(harmonic, i);
+
+        const double noiseTan = row1 == 5 ? std::tan(noise_.next(x)) : 0.0;
+        float sample1 = static_cast<float>(shapeValue(row1, true, voice_.amp1, f, noiseTan));
+        float sample2 = static_cast<float>(shapeValue(row2, false, voice_.amp2, f, 0.0));
+
+        voice_.amp1 = voice_.level;
+        voice_.amp2 = voice_.level;
+
+        sample1 = static_cast<float>(sample1 * m.am2Cos);
+        sample2 = static_cast<float>(sample2 * m.am2Cos);
+        sample1 = static_cast<float>(sample1 * m.amCos);
+        sample2 = static_cast<float>(sample2 * m.amSin);
+
+        storeByte(cycleBytes1_[i], sample1);
+        storeByte(cycleBytes2_[i], sample2);
+        raisePeak(peak1_, sample1);
+        raisePeak(peak2_, sample2);
+
+        if (display_) {
+            display_->PlotScopePoint(i, sample1, DisplayBox::WPB1);
+            display_->PlotScopePoint(i, sample2, DisplayBox::Picture1);
+        }
+    }
+
+    // A failed write leaves the loop playing its previous cycle.
+    if (output_) output_->WriteCycle(0, cycleBytes1_.data(), cycleBytes1_.size());
+    if (display_) display_->DrawMeter(peak1_, DisplayBox::o1VU);
+    if (output_) output_->WriteCycle(1, cycleBytes2_.data(), cycleBytes2_.size());
+    if (display_) display_->DrawMeter(peak2_, DisplayBox::Picture2);
+}
+
+}  // namespace ks

@@ -1,0 +1,57 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "panel/OptionGroup.h"
+#include "panel/VoiceState.h"
+#include "sound/CycleWriter.h"
+#include "sound/DisplaySink.h"
+#include "sound/NoiseGenerator.h"
+#include "sound/Waveshapes.h"
+
+namespace ks {
+
+using ClockFunction = std::function<float()>;
+
+// Rebuilds both oscillators' cycles from the voice state on every waveform tick,
+// writes them to the loops and draws the scopes and meters.
+class WaveformGenerator {
+public:
+    WaveformGenerator(VoiceState& voice, const OptionGroup& shape1, const OptionGroup& shape2, ClockFunction clock);
+
+    void setOutput(CycleWriter* out) { output_ = out; }
+    void setDisplay(DisplaySink* display) { display_ = display; }
+
+    void tick();
+
+    const std::array<std::uint8_t, kCyclePositions>& cycleBytes1() const { return cycleBytes1_; }
+    const std::array<std::uint8_t, kCyclePositions>& cycleBytes2() const { return cycleBytes2_; }
+    std::int16_t peak1() const { return peak1_; }
+    std::int16_t peak2() const { return peak2_; }
+
+private:
+    struct Modulation {
+        float time = -1.0f;
+        int fmsp = -1, amsp = -1, amsp2 = -1;
+        double fmCos = 1, am2Cos = 1, amCos = 1, amSin = 0;
+    };
+    const Modulation& modulationAt(float time);
+
+    VoiceState& voice_;
+    const OptionGroup& shape1_;
+    const OptionGroup& shape2_;
+    ClockFunction clock_;
+    CycleWriter* output_ = nullptr;
+    DisplaySink* display_ = nullptr;
+
+    std::array<std::uint8_t, kCyclePositions> cycleBytes1_{};
+    std::array<std::uint8_t, kCyclePositions> cycleBytes2_{};
+    float clockTime_ = 0.0f;
+    std::int16_t peak1_ = 0, peak2_ = 0;
+    NoiseGenerator noise_;
+    ShapeTable shapes_;
+    Modulation modulation_;
+};
+
+}  // namespace ks

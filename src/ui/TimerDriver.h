@@ -1,0 +1,64 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+#include "panel/TimerSwitch.h"
+#include "sequencer/StepSchedule.h"
+#include "sound/LevelDecay.h"
+
+namespace ks {
+
+// Runs a handler every millisecond while its switch ticks (the waveform timer).
+class RepeatingTimer : public QObject {
+    Q_OBJECT
+public:
+    RepeatingTimer(TimerSwitch& sw, std::function<void()> handler, QObject* parent = nullptr);
+
+private:
+    void follow();
+    TimerSwitch& switch_;
+    std::function<void()> handler_;
+    QTimer timer_;
+};
+
+// The decay timer: one handler call per elapsed millisecond while it ticks, counted
+// on a steady clock, because the 1 ms timer itself fires less often than that.
+class PacedTimer : public QObject {
+    Q_OBJECT
+public:
+    PacedTimer(TimerSwitch& sw, std::function<void()> handler, QObject* parent = nullptr);
+    std::int64_t ticksApplied() const { return applied_; }
+
+private:
+    void follow();
+    void fire();
+    TimerSwitch& switch_;
+    std::function<void()> handler_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    DecayPacer pacer_;
+    std::int64_t applied_ = 0;
+};
+
+// The step clock: step n at start + n * Interval, without drift.
+class ScheduledTimer : public QObject {
+    Q_OBJECT
+public:
+    ScheduledTimer(TimerSwitch& sw, std::function<void()> handler, QObject* parent = nullptr);
+
+private:
+    void follow();
+    void arm();
+    void fire();
+    double nowMs() const { return clock_.nsecsElapsed() / 1e6; }
+    TimerSwitch& switch_;
+    std::function<void()> handler_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    StepSchedule schedule_;
+    bool running_ = false;
+};
+
+}  // namespace ks

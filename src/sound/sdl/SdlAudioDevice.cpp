@@ -3,6 +3,10 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ks {
 namespace {
@@ -13,6 +17,29 @@ std::int64_t nowMs() {
 }
 
 constexpr std::int64_t kReopenEveryMs = 500;
+
+// The drivers SDL tries in turn (ALSA above all) print their complaints on stderr when
+// there is no sound server; a program that cannot play ends silently instead.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+
+private:
+    int saved_ = -1;
+};
 
 }  // namespace
 
@@ -50,7 +77,10 @@ void SdlAudioDevice::closeStream() {
 
 bool SdlAudioDevice::open() {
     if (device_ != 0) return true;
+    QuietStderr quiet;
     if (!subsystemUp_) {
+        // Leave SIGINT and SIGTERM to the program: nothing here reads SDL's quit events.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         subsystemUp_ = true;
     }
@@ -95,6 +125,7 @@ void SdlAudioDevice::maintain() {
     const std::int64_t now = nowMs();
     if (now - lastAttemptMs_ < kReopenEveryMs) return;
     lastAttemptMs_ = now;
+    QuietStderr quiet;
     // The server went away: start the driver afresh and open the default output again.
     // The loops stay attached to the mixer, so sound resumes where it left off.
     closeStream();

@@ -1,0 +1,31 @@
+# A private PulseAudio server with a null sink, for the tests that play through a real
+# audio server. The sink is kept awake by a stream of silence, or a new stream can
+# wait up to two seconds before it plays.
+KS_PULSE_DIR=""
+KS_PULSE_KEEPALIVE=""
+
+ks_pulse_start() {
+  KS_PULSE_DIR="$(mktemp -d /tmp/ks-pulse.XXXXXX)"
+  export XDG_RUNTIME_DIR="$KS_PULSE_DIR"
+  export PULSE_RUNTIME_PATH="$KS_PULSE_DIR/pulse"
+  export HOME="${HOME:-/root}"
+  pulseaudio -D -n --exit-idle-time=-1 --system=false --disallow-exit=false \
+    --load=module-native-protocol-unix \
+    --load="module-null-sink sink_name=nullsink" --log-target=file:"$KS_PULSE_DIR/pulse.log" 2>/dev/null || true
+  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  if ! pactl info >/dev/null 2>&1; then
+    echo "pulse: the server did not start"; cat "$KS_PULSE_DIR/pulse.log" 2>/dev/null | tail -5
+    return 1
+  fi
+  pactl set-default-sink nullsink
+  pacat --playback --latency-msec=10 --format=s16le --rate=22050 --channels=1 /dev/zero &
+  KS_PULSE_KEEPALIVE=$!
+  export KS_PULSE_SERVER_RUNNING=1
+}
+
+ks_pulse_stop() {
+  [ -n "$KS_PULSE_KEEPALIVE" ] && kill "$KS_PULSE_KEEPALIVE" 2>/dev/null || true
+  pulseaudio --kill 2>/dev/null || true
+  [ -n "$KS_PULSE_DIR" ] && rm -rf "$KS_PULSE_DIR"
+  unset KS_PULSE_SERVER_RUNNING
+}

@@ -1,0 +1,48 @@
+#include <QPushButton>
+#include <QTest>
+
+#include "WindowFixture.h"
+#include "keyboard/qt/KeyboardPicture.h"
+#include "ui/LampWidget.h"
+
+using ks::test::WindowFixture;
+using namespace ks;
+
+using SequencerWindow = WindowFixture;
+
+TEST_F(SequencerWindow, PlayRunsStepsAndStopHoldsThePosition) {
+    auto& p = synth->panel;
+    p.sltempo.setValue(20);
+    p.Slidertone[0].setValue(5);
+    QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
+    EXPECT_EQ(p.Picture3.colour(), colours::green);
+    runFor(150);
+    EXPECT_GE(synth->stepno(), 1);
+    EXPECT_EQ(p.picon[0].colour(), colours::green);
+    QTest::mouseClick(form->button("cmdstop"), Qt::LeftButton);
+    const int held = synth->stepno();
+    runFor(100);
+    EXPECT_EQ(synth->stepno(), held);
+    EXPECT_EQ(p.Picture3.colour(), colours::black);
+    EXPECT_EQ(p.Picture4[held].colour(), colours::red);
+}
+
+TEST_F(SequencerWindow, KeysOnTheKeyboardPicturePlayAndLightTheLamp) {
+    auto* keys = form->keys();
+    QTest::mouseClick(keys, Qt::LeftButton);
+    ASSERT_TRUE(keys->hasFocus());
+    QTest::keyPress(keys, Qt::Key_M, Qt::ShiftModifier);
+    EXPECT_EQ(synth->voice.tone1, 12);
+    EXPECT_EQ(synth->panel.Pickeys.colour(), colours::green);
+    QTest::keyRelease(keys, Qt::Key_A);
+    EXPECT_EQ(synth->panel.Pickeys.colour(), colours::black) << "any release darkens the lamp";
+    QTest::keyPress(keys, Qt::Key_A);
+    EXPECT_EQ(synth->panel.Pickeys.colour(), colours::black) << "an unmapped key leaves it";
+    EXPECT_EQ(synth->voice.tone1, 12);
+    QTest::keyPress(keys, Qt::Key_X);
+    EXPECT_EQ(synth->voice.tone1, 3);
+    // An auto-repeat release (X11 sends them in pairs with the repeated press) does not blink the lamp.
+    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, "x", true);
+    QApplication::sendEvent(keys, &repeatRelease);
+    EXPECT_EQ(synth->panel.Pickeys.colour(), colours::green);
+}

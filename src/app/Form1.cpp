@@ -26,6 +26,7 @@ Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth)
     setCentralWidget(surface_);
     buildControls();
     buildMenus();
+    nameControls();
     // Created at the full width; start-up narrows it before it is first shown.
     setWide(true);
 }

@@ -78,6 +78,7 @@ protected:
 private:
     void buildControls();   // Form1Layout.cpp
     void buildMenus();      // Form1Commands.cpp
+    void nameControls();    // Form1Accessibility.cpp
     void refreshDisplays();
 
     Synth& synth_;

@@ -8,6 +8,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kreidon Synth3");
+    QApplication::setApplicationVersion("3.1.1");
+    QGuiApplication::setDesktopFileName(KS_DESKTOP_NAME);
     ks::Synth synth(std::make_unique<ks::SdlAudioDevice>());
     ks::Form1 form(synth);
     // Without an audio output the program ends at once, silently.

@@ -3,6 +3,9 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // Widget tests run offscreen on SDL's silent driver unless told otherwise (test discovery too).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

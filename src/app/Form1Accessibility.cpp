@@ -1,0 +1,62 @@
+// Names a screen reader reads for every control of the main window.
+#include <QAbstractButton>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include "app/Form1.h"
+#include "app/MainSurface.h"
+
+namespace ks {
+namespace {
+
+struct Role { const char* objectName; const char* spoken; };
+
+// Controls that are one of a row: "<name>(<index>)".
+const Role kRows[] = {
+    {"Slidertone", "Tone"},           {"Slidertl1", "Oscillator 1 shape"}, {"Sliderw21", "Oscillator 2 shape"},
+    {"Slideramsp1", "AM1 speed"},     {"Slideramsp21", "AM2 speed"},       {"Sliderfm1", "FM speed"},
+    {"VScroll1", "Volume"},           {"slider1", "Decay"},                {"Picture4", "Position lamp"},
+    {"picon", "Tone lamp"},
+};
+
+const Role kSingles[] = {
+    {"Slider6", "Pattern length"},         {"Slider9", "Second tone offset"},
+    {"sltempo", "Speed, step period"},     {"Picture3", "Run lamp"},
+    {"cmdplay", "Play"},                   {"cmdstop", "Stop"},
+    {"cmdreset", "Reset pattern"},         {"cmdnew", "New drawing"},
+    {"cmdhelp", "Help"},                   {"cmdexit", "Exit"},
+    {"Command2", "Show the sequencer"},    {"Command3", "Hide the sequencer"},
+    {"optraw(0)", "Draw mode 1, current step"}, {"optraw(1)", "Draw mode 2, step under the pen"},
+    {"Picdraw", "Drawing board"},          {"Pickeys", "Keyboard: keys Z to M play notes"},
+    {"WPB1", "Oscilloscope, oscillator 1"}, {"Picture1", "Oscilloscope, oscillator 2"},
+    {"o1VU", "Level meter, oscillator 1"}, {"Picture2", "Level meter, oscillator 2"},
+    {"piclogo", "Kreidon Synth logo"},
+};
+
+const char* kSwatches[8] = {"grey, draws Tone", "light blue, draws Osc1", "light green, draws Osc2",
+                            "light cyan, draws AM1", "light red, draws FM", "light magenta, draws VOL",
+                            "yellow, draws AM2", "white, draws Decay"};
+
+QString spokenName(const QString& objectName) {
+    for (const auto& r : kSingles)
+        if (objectName == r.objectName) return r.spoken;
+    static const QRegularExpression indexed(R"(^(\w+)\((\d+)\)$)");
+    const auto m = indexed.match(objectName);
+    if (!m.hasMatch()) return {};
+    const int i = m.captured(2).toInt();
+    if (m.captured(1) == "lblcolor" && i >= 0 && i < 8) return QString("Pen colour %1").arg(kSwatches[i]);
+    for (const auto& r : kRows)
+        if (m.captured(1) == r.objectName) return QString("%1, step %2").arg(r.spoken).arg(i + 1);
+    return {};
+}
+
+}  // namespace
+
+void Form1::nameControls() {
+    for (QWidget* w : surface_->findChildren<QWidget*>()) {
+        const QString name = spokenName(w->objectName());
+        if (!name.isEmpty()) w->setAccessibleName(name);
+    }
+}
+
+}  // namespace ks

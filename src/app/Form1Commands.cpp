@@ -12,20 +12,22 @@
 namespace ks {
 
 void Form1::buildMenus() {
+    // The shortcuts work from every window of the program (the help and about dialogs
+    // too), never past an open question, which blocks them as it blocks all input.
+    auto item = [this](QMenu* menu, const char* name, const char* text, Qt::Key key, void (Form1::*command)()) {
+        QAction* action = menu->addAction(text, QKeySequence(Qt::CTRL | key), this, command);
+        action->setObjectName(name);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    };
     QMenu* file = menuBar()->addMenu("&file");
     file->setObjectName("mnufile");
-    QAction* mnunew = file->addAction("New Drawing", QKeySequence(Qt::CTRL | Qt::Key_D), this, &Form1::mnunew_Click);
-    mnunew->setObjectName("mnunew");
-    QAction* mnureset = file->addAction("Reset synth", QKeySequence(Qt::CTRL | Qt::Key_R), this, &Form1::mnureset_Click);
-    mnureset->setObjectName("mnureset");
-    QAction* mnexit = file->addAction("Exit", QKeySequence(Qt::CTRL | Qt::Key_Q), this, &Form1::exitCommand);
-    mnexit->setObjectName("mnexit");
+    item(file, "mnunew", "New Drawing", Qt::Key_D, &Form1::mnunew_Click);
+    item(file, "mnureset", "Reset synth", Qt::Key_R, &Form1::mnureset_Click);
+    item(file, "mnexit", "Exit", Qt::Key_Q, &Form1::exitCommand);
     QMenu* help = menuBar()->addMenu("Help");
     help->setObjectName("mnuhelp");
-    QAction* mnuinfo = help->addAction("info", QKeySequence(Qt::CTRL | Qt::Key_H), this, &Form1::showHelp);
-    mnuinfo->setObjectName("mnuinfo");
-    QAction* mnuabout = help->addAction("About", QKeySequence(Qt::CTRL | Qt::Key_A), this, &Form1::showAbout);
-    mnuabout->setObjectName("mnuabout");
+    item(help, "mnuinfo", "info", Qt::Key_H, &Form1::showHelp);
+    item(help, "mnuabout", "About", Qt::Key_A, &Form1::showAbout);
 
     connect(button("cmdplay"), &QPushButton::clicked, this, &Form1::cmdplay_Click);
     connect(button("cmdstop"), &QPushButton::clicked, this, &Form1::cmdstop_Click);
@@ -77,8 +79,13 @@ void Form1::showHelp() {
 
 void Form1::showAbout() {
     if (!about_) {
-        about_ = new FrmAbout(this);
-        connect(about_, &QObject::destroyed, this, [this] { about_ = nullptr; });
+        FrmAbout* about = about_ = new FrmAbout(this);
+        // Closing destroys it later; from the close on, the next request builds a new one.
+        auto forget = [this, about] {
+            if (about_ == about) about_ = nullptr;
+        };
+        connect(about, &QDialog::finished, this, forget);
+        connect(about, &QObject::destroyed, this, forget);
     }
     about_->show();
     about_->raise();

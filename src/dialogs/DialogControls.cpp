@@ -1,0 +1,61 @@
+#include "dialogs/DialogControls.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace ks {
+
+QFont dialogFont(double points) {
+    QFont font("Liberation Sans");
+    font.setPointSizeF(points);
+    return font;
+}
+
+QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, QRect geometry, QColor colour,
+                 double points, Qt::Alignment align, bool wrap) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setGeometry(geometry);
+    label->setAlignment(align | Qt::AlignTop);
+    label->setWordWrap(wrap);
+    label->setFont(dialogFont(points));
+    label->setAutoFillBackground(false);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+    return label;
+}
+
+QPushButton* addButton(QWidget* parent, const QString& name, const QString& caption, QRect geometry, QColor face) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    button->setFont(dialogFont(8.25));
+    button->setStyleSheet(QString("QPushButton { background-color: %1; color: black; border: 1px solid black;"
+                                  " padding: 0px; }"
+                                  " QPushButton:focus { border: 2px solid black; }"
+                                  " QPushButton:pressed { border-style: inset; }")
+                              .arg(face.name()));
+    return button;
+}
+
+QLabel* addPicture(QWidget* parent, const QString& name, const QString& resource, QRect geometry) {
+    auto* picture = new QLabel(parent);
+    picture->setObjectName(name);
+    picture->setGeometry(geometry);
+    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picture->setAutoFillBackground(true);
+    QPalette pal = picture->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    picture->setPalette(pal);
+    picture->setPixmap(QPixmap(resource));
+    picture->setFocusPolicy(Qt::NoFocus);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return picture;
+}
+
+}  // namespace ks

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "ui/QtColour.h"
 #include "ui/Twips.h"
@@ -11,17 +12,26 @@ namespace ks {
 DrawingBoard::DrawingBoard(Synth& synth, QWidget* parent) : QWidget(parent), synth_(synth) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
+    fitPicture();
     synth_.onBoardCleared = [this] { clearPicture(); };
 }
 
-void DrawingBoard::resizeEvent(QResizeEvent*) {
-    const QSize area = size() - QSize(2 * kBorderPx, 2 * kBorderPx);
-    if (picture_.size() == area) return;
-    QImage bigger(area.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    bigger.fill(Qt::black);
-    QPainter(&bigger).drawImage(0, 0, picture_);
-    picture_ = bigger;
+QSize DrawingBoard::areaSize() const {
+    return (size() - QSize(2 * kBorderPx, 2 * kBorderPx)).expandedTo(QSize(1, 1));
 }
+
+void DrawingBoard::fitPicture() {
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = areaSize() * dpr;
+    if (picture_.size() == pixels && picture_.devicePixelRatio() == dpr) return;
+    QImage fitted(pixels, QImage::Format_RGB32);
+    fitted.setDevicePixelRatio(dpr);
+    fitted.fill(Qt::black);
+    if (!picture_.isNull()) QPainter(&fitted).drawImage(0, 0, picture_);
+    picture_ = fitted;
+}
+
+void DrawingBoard::resizeEvent(QResizeEvent*) { fitPicture(); }
 
 void DrawingBoard::clearPicture() {
     picture_.fill(Qt::black);
@@ -29,7 +39,8 @@ void DrawingBoard::clearPicture() {
 }
 
 QPointF DrawingBoard::toBoard(const QPointF& pos) {
-    return QPointF((pos.x() - kBorderPx) * kTwipsPerPixel, (pos.y() - kBorderPx) * kTwipsPerPixel);
+    return QPointF((std::floor(pos.x()) - kBorderPx) * kTwipsPerPixel,
+                   (std::floor(pos.y()) - kBorderPx) * kTwipsPerPixel);
 }
 
 MouseButton DrawingBoard::buttonOf(Qt::MouseButton b) {
@@ -41,6 +52,23 @@ MouseButton DrawingBoard::buttonOf(Qt::MouseButton b) {
     }
 }
 
+void DrawingBoard::drawPenLine(const QPointF& fromTwips, const QPointF& toTwips) {
+    if (fromTwips == toTwips) return;  // a pen that has not moved leaves no dot
+    fitPicture();
+    // Through the centres of the pointer's pixels; the picture clips what lies outside.
+    const QPointF centre(0.5, 0.5);
+    const QPointF from = fromTwips / kTwipsPerPixel + centre;
+    const QPointF to = toTwips / kTwipsPerPixel + centre;
+    QPainter p(&picture_);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(toQColor(synth_.pen.colour), kPenWidthPx, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(from, to);
+    p.end();
+    const int pad = kPenWidthPx + 1;
+    const QRect dirty = QRectF(from, to).normalized().toAlignedRect().adjusted(-pad, -pad, pad, pad);
+    update(dirty.translated(kBorderPx, kBorderPx).intersected(rect()));
+}
+
 void DrawingBoard::mousePressEvent(QMouseEvent* e) {
     const QPointF b = toBoard(e->position());
     synth_.boardPress(buttonOf(e->button()), static_cast<float>(b.x()), static_cast<float>(b.y()));
@@ -48,35 +76,24 @@ void DrawingBoard::mousePressEvent(QMouseEvent* e) {
 
 void DrawingBoard::mouseMoveEvent(QMouseEvent* e) {
     const QPointF b = toBoard(e->position());
-    if (synth_.pen.drawing == -1) {
-        // Whole pixels as the pointer reports them; the line is clipped to the picture.
-        const QPointF from(synth_.pen.currentX / kTwipsPerPixel, synth_.pen.currentY / kTwipsPerPixel);
-        const QPointF to(b.x() / kTwipsPerPixel, b.y() / kTwipsPerPixel);
-        QPainter p(&picture_);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(toQColor(synth_.pen.colour), kPenWidthPx, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawLine(from, to);
-        p.end();
-        const int pad = kPenWidthPx + 1;
-        update(QRectF(from, to).normalized().toAlignedRect().adjusted(-pad, -pad, pad, pad)
-                   .translated(kBorderPx, kBorderPx));
-    }
+    if (synth_.pen.drawing == -1) drawPenLine(QPointF(synth_.pen.currentX, synth_.pen.currentY), b);
     synth_.boardMove(static_cast<float>(b.x()), static_cast<float>(b.y()));
 }
 
 void DrawingBoard::mouseReleaseEvent(QMouseEvent* e) { synth_.boardRelease(buttonOf(e->button())); }
 
 void DrawingBoard::paintEvent(QPaintEvent* e) {
+    fitPicture();
     QPainter p(this);
-    // Sunken 2-pixel border.
-    p.fillRect(rect(), QColor(160, 160, 160));
-    p.fillRect(QRect(0, 0, width() - 1, 1), QColor(105, 105, 105));
-    p.fillRect(QRect(0, 0, 1, height() - 1), QColor(105, 105, 105));
+    p.setClipRect(e->rect());
+    // Sunken 2-pixel border: dark above and to the left, light below and to the right.
+    p.fillRect(rect(), QColor(192, 192, 192));
+    p.fillRect(QRect(0, 0, width() - 1, 1), QColor(128, 128, 128));
+    p.fillRect(QRect(0, 0, 1, height() - 1), QColor(128, 128, 128));
     p.fillRect(QRect(1, 1, width() - 3, 1), Qt::black);
     p.fillRect(QRect(1, 1, 1, height() - 3), Qt::black);
     p.fillRect(QRect(0, height() - 1, width(), 1), Qt::white);
     p.fillRect(QRect(width() - 1, 0, 1, height()), Qt::white);
-    p.setClipRect(e->rect());
     p.drawImage(kBorderPx, kBorderPx, picture_);
 }
 

@@ -7,7 +7,8 @@
 namespace ks {
 
 // The black drawing board: a retained picture the pen draws into, and the source of
-// every pen movement the synthesizer maps to sound.
+// every pen movement the synthesizer maps to sound. The picture is kept at the
+// screen's device pixel ratio so lines stay crisp; positions are twips of logical pixels.
 class DrawingBoard : public QWidget {
     Q_OBJECT
 public:
@@ -15,9 +16,11 @@ public:
     static constexpr int kPenWidthPx = 2;
 
     DrawingBoard(Synth& synth, QWidget* parent = nullptr);
+    // The drawing area's retained picture, at the widget's device pixel ratio.
     const QImage& picture() const { return picture_; }
     void clearPicture();
-    // Board coordinates (twips from the drawing area's top-left) of a widget position.
+    // Board coordinates (twips from the drawing area's top-left) of a widget position:
+    // whole logical pixels, so inside the area x and y run 0..4980 in steps of 15.
     static QPointF toBoard(const QPointF& widgetPos);
 
 protected:
@@ -29,6 +32,9 @@ protected:
 
 private:
     static MouseButton buttonOf(Qt::MouseButton b);
+    QSize areaSize() const;
+    void fitPicture();  // after a resize or a change of screen, keeping what is drawn
+    void drawPenLine(const QPointF& fromTwips, const QPointF& toTwips);
     Synth& synth_;
     QImage picture_;
 };

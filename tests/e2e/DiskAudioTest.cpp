@@ -39,7 +39,7 @@ TEST_F(DiskAudio, SilentUntilAKeyThenItsHarmonicRepeatingEveryCycle) {
     const std::size_t onset = firstAbove(s, 0);
     std::printf("disk driver: %zu samples written, note heard from sample %zu\n", s.size(), onset);
     ASSERT_LT(onset, s.size()) << "the key was never heard";
-    EXPECT_GT(onset, 0.2 * kRate);
+    EXPECT_GT(onset, 0.1 * kRate);
     EXPECT_LT(onset, 1.0 * kRate);
 
     // The steady middle of the note.

@@ -8,6 +8,7 @@
 #include "keyboard/qt/KeyboardPicture.h"
 #include "sound/qt/ScopeView.h"
 #include "ui/LampWidget.h"
+#include "ui/Fonts.h"
 #include "ui/OptionButtons.h"
 #include "ui/QtColour.h"
 #include "ui/SliderWidget.h"
@@ -22,13 +23,32 @@ int columnLeft(int i) { return kColumnLeft + kColumnPitch * i; }
 
 QString indexed(const char* name, int i) { return QString("%1(%2)").arg(name).arg(i); }
 
+// A button face in its own colour, lit from above; pressed (or held down, for the
+// option buttons) it turns the light round.
+QString faceStyle(QColor face, QColor text, const char* downState) {
+    const QString up = QString("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:0.5 %2, stop:1 %3)")
+                           .arg(face.lighter(125).name(), face.name(), face.darker(118).name());
+    const QString down = QString("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)")
+                             .arg(face.darker(135).name(), face.name());
+    return QString("QPushButton { background: %1; color: %2; border: 1px solid black; border-radius: 2px;"
+                   " padding: 0px; }"
+                   " QPushButton:focus { border-color: #303030; }"
+                   " QPushButton%3 { background: %4; border-color: #000000; }")
+        .arg(up, text.name(), downState, down);
+}
+
+// Black faces with red captions; the selected one stays down, glowing a little.
+const char* const kDrawModeStyle =
+    "QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #505050, stop:0.5 #141414,"
+    " stop:1 #000000); color: #ff0000; border: 1px solid black; border-radius: 2px; padding: 0px; }"
+    " QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #000000,"
+    " stop:1 #3c0000); border-color: #900000; }";
+
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, QRect geometry, QColor face) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setGeometry(geometry);
-    b->setStyleSheet(QString("QPushButton { background-color: %1; border: 1px solid black; padding: 0px; }"
-                             "QPushButton:pressed { border-style: inset; }")
-                         .arg(face.name()));
+    b->setStyleSheet(faceStyle(face, Qt::black, ":pressed"));
     return b;
 }
 
@@ -36,6 +56,24 @@ QLabel* makeLabel(QWidget* parent, const QString& caption, QRect geometry, Qt::A
     auto* l = new QLabel(caption, parent);
     l->setGeometry(geometry);
     l->setAlignment(align | Qt::AlignTop);
+    l->setTextFormat(Qt::PlainText);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    l->setPalette(pal);
+    return l;
+}
+
+// A picture box with a black background and its picture at the top-left.
+QLabel* makePicture(QWidget* parent, const QString& name, const QString& resource, QRect geometry) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setGeometry(geometry);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setAutoFillBackground(true);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    l->setPalette(pal);
+    l->setPixmap(QPixmap(resource));
     return l;
 }
 
@@ -46,16 +84,15 @@ void Form1::buildControls() {
     QWidget* s = surface_;
 
     // Main panel.
-    auto* logo = new QLabel(s);
-    logo->setObjectName("piclogo");
-    logo->setGeometry(twipsRect(240, 240, 2895, 615));
-    logo->setStyleSheet("background: black;");
-    logo->setPixmap(QPixmap(":/assets/logo.png"));
+    setFont(defaultFont());  // the window's own captions, its menus and every control
+    makePicture(s, "piclogo", ":/assets/logo.png", twipsRect(240, 240, 2895, 615));
 
     buttons_.push_back(makeButton(s, "cmdnew", "new", twipsRect(3480, 360, 375, 255), QColor(0, 128, 128)));
     buttons_.push_back(makeButton(s, "cmdreset", "reset", twipsRect(3960, 360, 495, 255), QColor(255, 192, 128)));
     buttons_.push_back(makeButton(s, "cmdhelp", "Help", twipsRect(4560, 360, 375, 255), QColor(192, 192, 0)));
     buttons_.push_back(makeButton(s, "cmdexit", "E&xit", twipsRect(5280, 360, 375, 255), QColor(255, 0, 0)));
+    for (auto* b : buttons_)
+        if (b->objectName() != "cmdexit") b->setFont(condensedBoldFont());
     makeLabel(s, "K.S. SEQUENCER 32", twipsRect(3480, 840, 2175, 255), Qt::AlignHCenter)->setObjectName("Label14");
 
     scopes_[0] = new ScopeView(synth_.display, DisplayBox::WPB1, s);
@@ -100,8 +137,7 @@ void Form1::buildControls() {
         QPushButton* b = optraw_->button(i);
         b->setObjectName(indexed("optraw", i));
         b->setGeometry(twipsRect(5040 + 240 * i, 3720, 255, 255));
-        b->setStyleSheet("QPushButton { background-color: black; color: rgb(255,0,0); border: 1px solid gray;"
-                         " padding: 0px; } QPushButton:checked { border-style: inset; background-color: #200000; }");
+        b->setStyleSheet(kDrawModeStyle);
     }
 
     board_ = new DrawingBoard(synth_, s);
@@ -116,6 +152,7 @@ void Form1::buildControls() {
         auto* swatch = new LampWidget(p.lblcolor[i], s);
         swatch->setObjectName(indexed("lblcolor", i));
         swatch->setGeometry(twipsRect(kSwatchLeft[i], 9480, 495, 495));
+        swatch->setBordered(true);
         swatch->setCursor(Qt::PointingHandCursor);
         swatch->installEventFilter(this);
         lamps_.push_back(swatch);

@@ -1,5 +1,6 @@
 #include "ui/SliderWidget.h"
 
+#include <QPalette>
 #include <QSignalBlocker>
 
 namespace ks {
@@ -17,6 +18,10 @@ SliderWidget::SliderWidget(Slider& model, Qt::Orientation orientation, QWidget* 
         setInvertedAppearance(true);
         setInvertedControls(true);
     }
+    // The filled part of the channel in the window's dark red rather than the desktop's accent.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Highlight, QColor(150, 0, 0));
+    setPalette(pal);
     setValue(model.value());
     connect(this, &QSlider::valueChanged, this, [this](int v) {
         if (v != model_.value()) model_.setValue(v);

@@ -5,11 +5,14 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "ui/Fonts.h"
+
 namespace ks {
 
 QFont dialogFont(double points) {
-    QFont font("Liberation Sans");
-    font.setPointSizeF(points);
+    // The window font, sized in pixels at 96 dots per inch as the main window's captions are.
+    QFont font = defaultFont();
+    font.setPixelSize(qRound(points * 96.0 / 72.0));
     return font;
 }
 

@@ -12,7 +12,7 @@ namespace ks {
 
 // The controls the two dialogs are built from, placed in pixels (see ui/Twips.h).
 
-// The dialogs' face: the window font at `points`.
+// The dialogs' face: the window font at `points` (8.25 is the window's own size).
 QFont dialogFont(double points);
 
 // A transparent label, text at the top; `wrap` breaks it at blanks within its width.

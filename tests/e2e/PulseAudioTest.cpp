@@ -1,0 +1,123 @@
+// The program's audio path through a real PulseAudio server with a null sink. The test
+// script starts the server; without it the test is skipped. The recorder follows this
+// program's own stream on the sink, so other clients of the server cannot mix in.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "AudioWindow.h"
+#include "FigureLog.h"
+#include "SignalAnalysis.h"
+
+using namespace ks;
+using namespace ks::test;
+
+namespace {
+constexpr double kRate = 22050;
+
+struct OwnStream {
+    int index = -1;
+    double bufferMs = 0;  // what the server holds for the stream
+    double sinkMs = 0;    // and the sink behind it
+};
+
+// The server's view of this process's playback stream (pactl list sink-inputs).
+std::optional<OwnStream> ownStream() {
+    QProcess pactl;
+    pactl.start("pactl", {"list", "sink-inputs"});
+    if (!pactl.waitForFinished(5000)) return std::nullopt;
+    const QString out = QString::fromUtf8(pactl.readAllStandardOutput());
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    for (const QString& block : out.split(QRegularExpression("\\n(?=Sink Input #)"))) {
+        if (!block.contains(QString("application.process.id = \"%1\"").arg(pid))) continue;
+        const auto index = QRegularExpression("Sink Input #(\\d+)").match(block);
+        const auto buffer = QRegularExpression("Buffer Latency: (\\d+) usec").match(block);
+        const auto sink = QRegularExpression("Sink Latency: (\\d+) usec").match(block);
+        if (!index.hasMatch() || !buffer.hasMatch() || !sink.hasMatch()) return std::nullopt;
+        return OwnStream{index.captured(1).toInt(), buffer.captured(1).toDouble() / 1000,
+                         sink.captured(1).toDouble() / 1000};
+    }
+    return std::nullopt;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+}  // namespace
+
+using PulseAudio = AudioWindow;
+
+TEST_F(PulseAudio, ServerHearsTheKeysHarmonicWithLowLatency) {
+    const char* running = std::getenv("KS_PULSE_SERVER_RUNNING");
+    if (!running || std::string(running) != "1")
+        GTEST_SKIP() << "no private PulseAudio server (scripts/test starts one and sets KS_PULSE_SERVER_RUNNING=1)";
+    if (QStandardPaths::findExecutable("parecord").isEmpty()) GTEST_SKIP() << "parecord is not installed";
+
+    ASSERT_TRUE(start("pulseaudio"));
+    ASSERT_EQ(sdl->driverName(), "pulseaudio");
+    synth->panel.slider1[0].setValue(0);
+    runFor(200);
+    const auto stream = ownStream();
+    ASSERT_TRUE(stream) << "the program's stream is not on the server";
+
+    const QString wav = dir.filePath("monitor.wav");
+    QProcess recorder;
+    recorder.start("parecord", {"-d", "nullsink.monitor", QString("--monitor-stream=%1").arg(stream->index),
+                                "--rate=22050", "--channels=1", "--format=s16le", "--file-format=wav", wav});
+    ASSERT_TRUE(recorder.waitForStarted(5000));
+    runFor(400);  // silence first, while the recording stream connects
+    ASSERT_EQ(recorder.state(), QProcess::Running) << recorder.readAllStandardError().toStdString();
+
+    pressKey(Qt::Key_B);  // tone 8
+    runFor(400);
+    const auto playing = ownStream();
+    runFor(500);
+    recorder.terminate();
+    ASSERT_TRUE(recorder.waitForFinished(5000));
+    closeWindow();
+
+    const int frames = sdl->framesPerBuffer();
+    char text[200];
+    std::snprintf(text, sizeof text, "audio buffer: %d frames requested, %d obtained", SdlAudioDevice::kFramesPerBuffer,
+                  frames);
+    std::string figure = text;
+    if (playing) {
+        std::snprintf(text, sizeof text, "; pulse stream latency: buffer %.1f ms + sink %.1f ms = %.1f ms",
+                      playing->bufferMs, playing->sinkMs, playing->bufferMs + playing->sinkMs);
+        figure += text;
+    }
+    reportFigure(figure);
+    EXPECT_LE(frames, SdlAudioDevice::kFramesPerBuffer);
+    ASSERT_TRUE(playing) << "the server reported no latency";
+    EXPECT_LE(playing->bufferMs + playing->sinkMs, 30.0);
+
+    const WavFile rec = readWav(wav.toStdString());
+    ASSERT_TRUE(rec.ok) << "parecord wrote no readable WAV file";
+    EXPECT_EQ(rec.rate, 22050);
+    EXPECT_EQ(rec.channels, 1);
+    const Samples s(rec.samples);
+    const std::size_t onset = firstAbove(s, 1000);
+    EXPECT_GT(onset, kRate / 10) << "sound before the key";
+    ASSERT_LT(onset + 0.6 * kRate, s.size()) << "the note did not reach the server";
+
+    // A busy machine can starve a stream this short of data for a moment; a gap spoils
+    // one window, not the median of several.
+    std::vector<double> peaks, amplitudes;
+    for (std::size_t at = onset + kRate / 10; at + kRate / 10 <= onset + 0.6 * kRate; at += kRate / 10) {
+        const Samples window = s.subspan(at, kRate / 10);
+        peaks.push_back(peakFrequency(window, kRate, 20, 2000));
+        amplitudes.push_back(toneAmplitude(window, 8 * 61.25, kRate));
+    }
+    const double peak = median(peaks), amplitude = median(amplitudes);
+    std::printf("recorded %zu samples, note from sample %zu, peak at %.2f Hz, amplitude %.0f\n", s.size(), onset, peak,
+                amplitude);
+    EXPECT_NEAR(peak, 8 * 61.25, 1.0);
+    // Level 100 at full stream volume: about 100 * 256 at the fundamental.
+    EXPECT_GT(amplitude, 0.5 * 100 * 256);
+}

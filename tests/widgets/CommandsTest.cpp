@@ -79,6 +79,12 @@ protected:
         return poll;
     }
 
+    // Gives a window the keyboard focus, as the window manager does on a click on it.
+    static void focusWindow(QWidget* window) {
+        QApplication::setActiveWindow(window);
+        ASSERT_EQ(QApplication::activeWindow(), window);
+    }
+
     // Runs `action` with the next question answered; then gives the focus back to the window
     // that had it, as a window manager does when a message box goes (offscreen does not).
     Question ask(const std::function<void()>& action, Answer answer) {
@@ -87,10 +93,7 @@ protected:
         std::unique_ptr<QTimer> poll(answerNextQuestion(seen, answer));
         action();  // a question holds it until answered
         poll.reset();
-        if (seen.asked && active) {
-            active->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(active));
-        }
+        if (seen.asked && active) focusWindow(active);
         return seen;
     }
 
@@ -281,15 +284,13 @@ TEST_F(Commands, ShortcutsWorkFromTheKeyboardPictureAndFromTheDialogs) {
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
 
-    help->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    focusWindow(help);
     ctrl(help, Qt::Key_A);
     FrmAbout* about = form->aboutDialog();
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
 
-    about->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+    focusWindow(about);
     ctrl(about, Qt::Key_H);
     EXPECT_EQ(form->helpDialog(), help);
     EXPECT_EQ(helpDialogs(), 1);

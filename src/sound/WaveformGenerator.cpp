@@ -25,9 +25,14 @@ WaveformGenerator::WaveformGenerator(VoiceState& voice, const OptionGroup& shape
 
 // The modulation factors depend only on the clock reading and the speeds; the clock
 // often reads the same single-precision value at neighbouring positions.
-const WaveformGenerator::Modulation& WaveformGenerator::modulationAt(float time) {
-    Modulation& m = modulation_;
+inline const WaveformGenerator::Modulation& WaveformGenerator::modulationAt(float time) {
+    const Modulation& m = modulation_;
     if (m.time == time && m.fmsp == voice_.fmsp && m.amsp == voice_.amsp && m.amsp2 == voice_.amsp2) return m;
+    return newModulation(time);
+}
+
+const WaveformGenerator::Modulation& WaveformGenerator::newModulation(float time) {
+    Modulation& m = modulation_;
     const double t = time;
     m.time = time;
     m.fmsp = voice_.fmsp;

@@ -37,6 +37,7 @@ private:
         double fmCos = 1, am2Cos = 1, amCos = 1, amSin = 0;
     };
     const Modulation& modulationAt(float time);
+    const Modulation& newModulation(float time);
 
     VoiceState& voice_;
     const OptionGroup& shape1_;

@@ -25,7 +25,23 @@ ks_pulse_start() {
 
 ks_pulse_stop() {
   [ -n "$KS_PULSE_KEEPALIVE" ] && kill "$KS_PULSE_KEEPALIVE" 2>/dev/null || true
+  pkill -f "pacat --playback --latency-msec=10" 2>/dev/null || true
   pulseaudio --kill 2>/dev/null || true
   [ -n "$KS_PULSE_DIR" ] && rm -rf "$KS_PULSE_DIR"
   unset KS_PULSE_SERVER_RUNNING
+}
+
+# Kills the server and starts it again in the same place, as a desktop restarting its
+# sound server would. Used by the tests of a lost server.
+ks_pulse_kill() {
+  pulseaudio --kill 2>/dev/null || true
+  for _ in $(seq 50); do pactl info >/dev/null 2>&1 || break; sleep 0.1; done
+}
+
+ks_pulse_restart() {
+  pulseaudio -D -n --exit-idle-time=-1 --load=module-native-protocol-unix \
+    --load="module-null-sink sink_name=nullsink" 2>/dev/null || true
+  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  pactl set-default-sink nullsink
+  nohup pacat --playback --latency-msec=10 --format=s16le --rate=22050 --channels=1 /dev/zero >/dev/null 2>&1 &
 }

@@ -1,0 +1,122 @@
+// The program's audio through a real PulseAudio server: no dropouts while it plays, and
+// sound that comes back by itself when the server is restarted under it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include "PulseRecording.h"
+#include "app/Form1.h"
+#include "engine/Synth.h"
+#include "keyboard/qt/KeyboardPicture.h"
+#include "sound/sdl/SdlAudioDevice.h"
+
+using namespace ks;
+using namespace ks::test;
+
+namespace {
+
+constexpr double kTone3Hz = 3 * 61.25;
+
+class AudioServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!pulseServerRunning()) GTEST_SKIP() << "needs the PulseAudio server that scripts/test starts";
+        synth = std::make_unique<Synth>(std::make_unique<SdlAudioDevice>());
+        form = std::make_unique<Form1>(*synth);
+        ASSERT_TRUE(form->load()) << "no PulseAudio output";
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void TearDown() override {
+        if (form) form->close();
+        form.reset();
+        synth.reset();
+    }
+    // Runs the event loop for ms and returns the longest stretch without a 5 ms timer event.
+    static qint64 runFor(int ms) {
+        QEventLoop loop;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        probe.start(5);
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        return longest;
+    }
+    void holdTone3() {
+        synth->panel.slider1[0].setValue(0);  // no decay: the note sustains
+        QTest::mouseClick(form->keys(), Qt::LeftButton);
+        QTest::keyPress(form->keys(), Qt::Key_X);
+        QTest::keyRelease(form->keys(), Qt::Key_X);
+    }
+
+    std::unique_ptr<Synth> synth;
+    std::unique_ptr<Form1> form;
+};
+
+}  // namespace
+
+TEST_F(AudioServer, TenSecondsOfAPlayingPatternHaveNoDropout) {
+    auto& p = synth->panel;
+    for (int i = 0; i < kSteps; ++i) {
+        p.Slidertone[i].setValue(1 + i % 24);
+        p.slider1[i].setValue(0);
+    }
+    p.sltempo.setValue(100);
+    PulseRecording rec(QDir::temp().filePath("ks-dropouts.raw"));
+    ASSERT_TRUE(rec.start());
+    QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
+    runFor(12000);
+    const auto samples = rec.stop();
+    ASSERT_GT(samples.size(), 22050u * 10);
+    // Skip the first second and a half: the recorder and the first step start up.
+    const std::size_t from = 33075, count = 22050 * 10;
+    ASSERT_GE(samples.size(), from + count);
+    std::size_t endsAt = 0;
+    const double gapMs = 1000.0 * static_cast<double>(longestSilence(samples, from, count, &endsAt)) / 22050;
+    std::printf("dropouts: longest gap %.2f ms over 10 s of a playing pattern (ending %.3f s into the recording)\n",
+                gapMs, static_cast<double>(endsAt) / 22050);
+    EXPECT_LE(gapMs, 5.0);
+}
+
+TEST_F(AudioServer, SoundComesBackWhenTheServerIsRestarted) {
+    holdTone3();
+    runFor(500);
+    ASSERT_TRUE(pulseControl("ks_pulse_kill"));
+    // Without a server the program goes on: timers keep running, nothing hangs.
+    const auto before = synth->display.generation();
+    const qint64 stall = runFor(2000);
+    std::printf("lost server: longest event-loop stall %lld ms\n", static_cast<long long>(stall));
+    EXPECT_LT(stall, 500);
+    EXPECT_GT(synth->display.generation(), before + 500) << "waveform ticks went on";
+
+    ASSERT_TRUE(pulseControl("ks_pulse_restart"));
+    QElapsedTimer sinceRestart;
+    sinceRestart.start();
+    while (pulseStreams() < 2 && sinceRestart.elapsed() < 5000) runFor(50);
+    const qint64 resumedMs = sinceRestart.elapsed();
+    std::printf("lost server: stream back %lld ms after the server\n", static_cast<long long>(resumedMs));
+    EXPECT_LE(resumedMs, 2000);
+
+    PulseRecording rec(QDir::temp().filePath("ks-resumed.raw"));
+    ASSERT_TRUE(rec.start());
+    runFor(3000);
+    const auto samples = rec.stop();
+    std::printf("lost server: recorded %.2f s after the restart\n", samples.size() / 22050.0);
+    ASSERT_GT(samples.size(), 22050u / 2);
+    const std::size_t from = samples.size() - 22050 / 2, count = 22050 / 2;
+    EXPECT_GT(toneStrength(samples, from, count, kTone3Hz), 1.0) << "tone 3 plays again";
+    EXPECT_LT(toneStrength(samples, from, count, 4 * 61.25), 0.2);
+}

@@ -1,0 +1,81 @@
+#include "PulseRecording.h"
+
+#include <QFile>
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+
+namespace ks::test {
+
+PulseRecording::PulseRecording(const QString& file) : file_(file) {}
+
+PulseRecording::~PulseRecording() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(2000);
+    }
+    if (qEnvironmentVariableIsEmpty("KS_KEEP_RECORDINGS")) QFile::remove(file_);
+}
+
+bool PulseRecording::start() {
+    process_.setStandardOutputFile(file_);
+    process_.setStandardErrorFile(file_ + ".log");
+    process_.start("parec", {"-d", "nullsink.monitor", "--rate=22050", "--channels=1", "--format=s16le",
+                             "--latency-msec=10"});
+    return process_.waitForStarted(3000);
+}
+
+std::vector<std::int16_t> PulseRecording::stop() {
+    process_.terminate();
+    process_.waitForFinished(3000);
+    QFile f(file_);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray raw = f.readAll();
+    std::vector<std::int16_t> out(raw.size() / 2);
+    std::memcpy(out.data(), raw.constData(), out.size() * 2);
+    return out;
+}
+
+bool pulseServerRunning() { return qEnvironmentVariable("KS_PULSE_SERVER_RUNNING") == "1"; }
+
+bool pulseControl(const char* function) {
+    QProcess p;
+    p.start("bash", {"-c", QString("source '%1/scripts/lib/pulse.sh' && %2").arg(KS_SOURCE_DIR, function)});
+    return p.waitForFinished(15000) && p.exitCode() == 0;
+}
+
+int pulseStreams() {
+    QProcess p;
+    p.start("pactl", {"list", "short", "sink-inputs"});
+    if (!p.waitForFinished(3000) || p.exitCode() != 0) return -1;
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+}
+
+double toneStrength(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count, double hz) {
+    double re = 0, im = 0, energy = 0;
+    for (std::size_t i = 0; i < count && from + i < s.size(); ++i) {
+        const double v = s[from + i];
+        const double phase = 2 * M_PI * hz * static_cast<double>(i) / 22050.0;
+        re += v * std::cos(phase);
+        im += v * std::sin(phase);
+        energy += v * v;
+    }
+    if (energy == 0) return 0;
+    const double amplitude = 2 * std::sqrt(re * re + im * im) / static_cast<double>(count);
+    return amplitude / std::sqrt(energy / static_cast<double>(count));
+}
+
+std::size_t longestSilence(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count,
+                           std::size_t* endsAt) {
+    std::size_t longest = 0, run = 0;
+    for (std::size_t i = from; i < from + count && i < s.size(); ++i) {
+        run = std::abs(s[i]) <= 2 ? run + 1 : 0;
+        if (run > longest) {
+            longest = run;
+            if (endsAt) *endsAt = i;
+        }
+    }
+    return longest;
+}
+
+}  // namespace ks::test

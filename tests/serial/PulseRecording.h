@@ -1,0 +1,34 @@
+#pragma once
+#include <QProcess>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace ks::test {
+
+// Records the null sink's monitor as raw signed 16-bit mono at 22050 Hz.
+class PulseRecording {
+public:
+    explicit PulseRecording(const QString& file);
+    ~PulseRecording();
+    bool start();
+    std::vector<std::int16_t> stop();
+
+private:
+    QString file_;
+    QProcess process_;
+};
+
+bool pulseServerRunning();
+// Runs a shell function of scripts/lib/pulse.sh (ks_pulse_kill, ks_pulse_restart).
+bool pulseControl(const char* function);
+// How many playback streams the server has (the keep-alive one included).
+int pulseStreams();
+
+// Magnitude of one frequency in the signal, relative to the signal's RMS (about 1.41 for a pure tone).
+double toneStrength(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count, double hz);
+// Longest run of samples that stay within +-2 of zero: the length of a dropout.
+std::size_t longestSilence(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count,
+                           std::size_t* endsAt = nullptr);
+
+}  // namespace ks::test

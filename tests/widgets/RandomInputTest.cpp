@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
+#include <memory>
 #include <random>
 
 #include "WindowFixture.h"
@@ -29,13 +30,20 @@ protected:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     bool coin() { return pick(0, 1) == 1; }
 
-    // Answers whichever question is open, Yes or No at random.
+    // Answers the next question that opens within a while, Yes or No at random. It keeps
+    // looking, since an access key presses its button a moment after the key.
     void answerNextQuestionAtRandom() {
         const bool yes = coin();
-        QTimer::singleShot(0, [yes] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        auto* poll = new QTimer(form.get());
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, yes, tries] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box && ++*tries <= 500) return;
+            poll->stop();
+            poll->deleteLater();
+            if (box) box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
+        poll->start(1);
     }
 
     QPoint anywhere(int margin) {
@@ -81,7 +89,10 @@ protected:
         if (!target) target = form.get();
         const int key = keys[pick(0, std::size(keys) - 1)];
         const auto mod = mods[pick(0, std::size(mods) - 1)];
-        if (mod == Qt::ControlModifier && (key == Qt::Key_D)) answerNextQuestionAtRandom();
+        // Ctrl+D, Ctrl+Q and the exit button's access key Alt+X ask a question.
+        if ((mod == Qt::ControlModifier && (key == Qt::Key_D || key == Qt::Key_Q)) ||
+            (mod == Qt::AltModifier && key == Qt::Key_X))
+            answerNextQuestionAtRandom();
         QTest::keyPress(target, static_cast<Qt::Key>(key), mod);
         if (pick(0, 3) != 0) QTest::keyRelease(target, static_cast<Qt::Key>(key), mod);
     }

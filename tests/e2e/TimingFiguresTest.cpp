@@ -99,6 +99,7 @@ struct TempoCase {
     int tempo;
     int steps;  // intervals measured in the suite
 };
+void PrintTo(const TempoCase& c, std::ostream* os) { *os << "tempo " << c.tempo << ", " << c.steps << " steps"; }
 
 class StepPeriod : public AudioWindow, public ::testing::WithParamInterface<TempoCase> {
 protected:

@@ -3,6 +3,9 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // The window is never shown on a screen; without this, listing the tests (as the
+    // build does to register them) would need a display too.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,128 @@
+// Runs the real window for a long time, playing a pattern while generated input draws on
+// the board, plays keys and moves sliders, then reports resident memory at the start and
+// at the end and how far the step clock drifted from start + n * period.
+//   ks-long-run [seconds]     (under a real X server: scripts/long_run.sh)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "app/Form1.h"
+#include "board/qt/DrawingBoard.h"
+#include "engine/Synth.h"
+#include "keyboard/qt/KeyboardPicture.h"
+#include "sound/sdl/SdlAudioDevice.h"
+#include "ui/LampWidget.h"
+
+namespace {
+
+double residentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
+}
+
+void move(QWidget* w, QPoint pos, Qt::MouseButtons buttons) {
+    QMouseEvent e(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 600;
+    constexpr int kPeriodMs = 100;
+    constexpr int kWarmUpMs = 10000;
+
+    ks::Synth synth(std::make_unique<ks::SdlAudioDevice>());
+    ks::Form1 form(synth);
+    form.terminate = [] {};
+    if (!form.load()) {
+        std::fprintf(stderr, "long run: no audio output\n");
+        return 2;
+    }
+    form.show();
+    form.setWide(true);
+    auto& p = synth.panel;
+    p.sltempo.setValue(kPeriodMs);
+    for (int i = 0; i < ks::kSteps; ++i) p.Slidertone[i].setValue(1 + (i * 7) % 24);
+
+    // Every step's time, from the red lamp moving on.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<double> stepTimes;
+    stepTimes.reserve(static_cast<std::size_t>(seconds) * 1000 / kPeriodMs + 64);
+    for (auto& lamp : p.Picture4)
+        lamp.listen([&](ks::Colour c) {
+            if (c == ks::colours::red && stepTimes.size() < stepTimes.capacity()) stepTimes.push_back(clock.nsecsElapsed() / 1e6);
+        });
+    form.cmdplay_Click();
+
+    std::mt19937 rng(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    ks::DrawingBoard* board = form.board();
+    bool penDown = false;
+    QPoint pen(100, 100);
+    double startMiB = 0;
+    long events = 0;
+
+    QTimer input;
+    QObject::connect(&input, &QTimer::timeout, [&] {
+        ++events;
+        switch (pick(0, 19)) {
+            case 0: {  // pick a colour
+                QWidget* swatch = form.lamp(QString("lblcolor(%1)").arg(pick(0, 7)));
+                QTest::mouseClick(swatch, Qt::LeftButton);
+                break;
+            }
+            case 1:
+                QTest::keyClick(form.keys(), static_cast<Qt::Key>(std::string("ZSXDCVGBHNJM")[pick(0, 11)]));
+                break;
+            case 2: p.Slider6.setValue(pick(8, 32)); break;
+            case 3: form.cmdnew_Click(); break;
+            default:
+                if (!penDown) {
+                    QTest::mousePress(board, Qt::LeftButton, Qt::NoModifier, pen);
+                    penDown = true;
+                } else if (pick(0, 30) == 0) {
+                    QTest::mouseRelease(board, Qt::LeftButton, Qt::NoModifier, pen);
+                    penDown = false;
+                } else {
+                    pen += QPoint(pick(-12, 12), pick(-12, 12));
+                    pen.setX(std::clamp(pen.x(), -20, 360));
+                    pen.setY(std::clamp(pen.y(), -20, 360));
+                    move(board, pen, Qt::LeftButton);
+                }
+        }
+    });
+    input.start(20);
+
+    QTimer::singleShot(kWarmUpMs, [&] { startMiB = residentMiB(); });
+    QTimer::singleShot(seconds * 1000, [&] { app.quit(); });
+    app.exec();
+    const double endMiB = residentMiB();
+
+    // Drift: the last step against the first step after the warm-up plus whole periods.
+    const std::size_t n = stepTimes.size();
+    std::size_t first = 0;
+    while (first < n && stepTimes[first] < kWarmUpMs) ++first;
+    double driftMs = 0;
+    if (first + 1 < n)
+        driftMs = (stepTimes[n - 1] - stepTimes[first]) - static_cast<double>(n - 1 - first) * kPeriodMs;
+    std::printf("long run: %d s, %ld input events, %zu steps at %d ms\n", seconds, events, n, kPeriodMs);
+    std::printf("long run: resident memory %.2f MiB after warm-up, %.2f MiB at the end (growth %.2f MiB)\n",
+                startMiB, endMiB, endMiB - startMiB);
+    std::printf("long run: step clock drift %.3f ms over the run (%.3f %% of one period)\n", driftMs,
+                100.0 * driftMs / kPeriodMs);
+    form.close();
+    return 0;
+}

@@ -32,6 +32,7 @@ double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+
 // Watches the event loop with its own 1 ms timer and keeps every gap between its events:
 // on a busy machine the whole process is sometimes held up for tens of milliseconds.
 class StallWatch {

@@ -8,6 +8,8 @@
 
 #include "app/MainSurface.h"
 #include "board/qt/DrawingBoard.h"
+#include "dialogs/DialogHelp.h"
+#include "dialogs/FrmAbout.h"
 #include "keyboard/qt/KeyboardPicture.h"
 #include "sound/qt/ScopeView.h"
 #include "ui/LampWidget.h"
@@ -31,7 +33,12 @@ Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth)
     setWide(true);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // The dialogs die with the window's children, after this object is gone: their
+    // signals must not reach it then.
+    if (about_) about_->disconnect(this);
+    if (help_) help_->disconnect(this);
+}
 
 bool Form1::load() {
     if (!synth_.InitAudio(0)) return false;

@@ -1,5 +1,6 @@
 #include "PulseRecording.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <cmath>
 #include <cstring>
@@ -17,11 +18,12 @@ PulseRecording::~PulseRecording() {
     if (qEnvironmentVariableIsEmpty("KS_KEEP_RECORDINGS")) QFile::remove(file_);
 }
 
-bool PulseRecording::start() {
+bool PulseRecording::start(int streamIndex) {
     process_.setStandardOutputFile(file_);
-    process_.setStandardErrorFile(file_ + ".log");
-    process_.start("parec", {"-d", "nullsink.monitor", "--rate=22050", "--channels=1", "--format=s16le",
-                             "--latency-msec=10"});
+    QStringList args = {"-d", "nullsink.monitor", "--rate=22050", "--channels=1", "--format=s16le",
+                        "--latency-msec=10"};
+    if (streamIndex >= 0) args << QString("--monitor-stream=%1").arg(streamIndex);
+    process_.start("parec", args);
     return process_.waitForStarted(3000);
 }
 
@@ -44,11 +46,15 @@ bool pulseControl(const char* function) {
     return p.waitForFinished(15000) && p.exitCode() == 0;
 }
 
-int pulseStreams() {
+int ownStreamIndex() {
     QProcess p;
-    p.start("pactl", {"list", "short", "sink-inputs"});
+    p.start("pactl", {"list", "sink-inputs"});
     if (!p.waitForFinished(3000) || p.exitCode() != 0) return -1;
-    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+    const QString pid = QString("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
+    for (const QString& block : QString::fromUtf8(p.readAllStandardOutput()).split("Sink Input #")) {
+        if (block.contains(pid)) return block.section('\n', 0, 0).trimmed().toInt();
+    }
+    return -1;
 }
 
 double toneStrength(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count, double hz) {

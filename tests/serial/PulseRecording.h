@@ -11,7 +11,8 @@ class PulseRecording {
 public:
     explicit PulseRecording(const QString& file);
     ~PulseRecording();
-    bool start();
+    // Records the whole sink, or only one playback stream (a sink input's index) when given.
+    bool start(int streamIndex = -1);
     std::vector<std::int16_t> stop();
 
 private:
@@ -22,8 +23,8 @@ private:
 bool pulseServerRunning();
 // Runs a shell function of scripts/lib/pulse.sh (ks_pulse_kill, ks_pulse_restart).
 bool pulseControl(const char* function);
-// How many playback streams the server has (the keep-alive one included).
-int pulseStreams();
+// The index of this process's playback stream on the server, or -1 while it has none.
+int ownStreamIndex();
 
 // Magnitude of one frequency in the signal, relative to the signal's RMS (about 1.41 for a pure tone).
 double toneStrength(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count, double hz);

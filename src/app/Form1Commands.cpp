@@ -1,5 +1,6 @@
 // The main window's buttons and menus, and the commands behind them.
 #include <QEvent>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -40,7 +41,9 @@ void Form1::buildMenus() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
+    // A swatch is clicked, as a button is: left button released over it.
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (int i = 0; i < 8; ++i)
             if (watched == lamp(QString("lblcolor(%1)").arg(i))) {
                 synth_.paletteClick(i);

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -115,14 +116,22 @@ int main(int argc, char** argv) {
     const std::size_t n = stepTimes.size();
     std::size_t first = 0;
     while (first < n && stepTimes[first] < kWarmUpMs) ++first;
+    // The step clock keeps a grid: a stall makes it skip to the next free slot instead of
+    // shifting, so drift is the last step's distance from its slot, and stalls are counted.
     double driftMs = 0;
-    if (first + 1 < n)
-        driftMs = (stepTimes[n - 1] - stepTimes[first]) - static_cast<double>(n - 1 - first) * kPeriodMs;
+    long skippedSlots = 0;
+    if (first + 1 < n) {
+        const double span = stepTimes[n - 1] - stepTimes[first];
+        const long gridSlots = std::lround(span / kPeriodMs);
+        driftMs = span - static_cast<double>(gridSlots) * kPeriodMs;
+        skippedSlots = gridSlots - static_cast<long>(n - 1 - first);
+    }
     std::printf("long run: %d s, %ld input events, %zu steps at %d ms\n", seconds, events, n, kPeriodMs);
     std::printf("long run: resident memory %.2f MiB after warm-up, %.2f MiB at the end (growth %.2f MiB)\n",
                 startMiB, endMiB, endMiB - startMiB);
-    std::printf("long run: step clock drift %.3f ms over the run (%.3f %% of one period)\n", driftMs,
-                100.0 * driftMs / kPeriodMs);
+    std::printf("long run: step clock drift %.3f ms over the run (%.3f %% of one period); "
+                "%ld grid slots skipped after stalls of the whole process\n",
+                driftMs, 100.0 * driftMs / kPeriodMs, skippedSlots);
     form.close();
     return 0;
 }

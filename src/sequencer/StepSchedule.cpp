@@ -1,13 +1,15 @@
 #include "sequencer/StepSchedule.h"
 
+#include <cmath>
+
 namespace ks {
 
 void StepSchedule::stepped(double nowMs) {
     ++count_;
-    if (nowMs - (origin_ + count_ * period_) > period_) {
-        origin_ = nowMs;
-        count_ = 0;
-    }
+    // After a stall the next step goes to the next free slot of the grid: no burst of
+    // late steps, and no shift of the grid either, so a stall costs no drift.
+    const auto behind = static_cast<std::int64_t>(std::floor((nowMs - origin_) / period_));
+    if (behind > count_) count_ = behind;
 }
 
 void StepSchedule::setPeriod(double periodMs) {

@@ -10,8 +10,8 @@ public:
     void start(double nowMs, double periodMs) { origin_ = nowMs; period_ = periodMs; count_ = 0; }
     double nextDue() const { return origin_ + (count_ + 1) * period_; }
     double period() const { return period_; }
-    // Marks the step due now as played. After a stall longer than a period the
-    // schedule resumes from now instead of firing a burst of late steps.
+    // Marks the step due now as played. After a stall longer than a period the next
+    // step falls on the next slot of the same grid, rather than a burst of late steps.
     void stepped(double nowMs);
     void setPeriod(double periodMs);
 

@@ -146,8 +146,8 @@ TEST(StepSchedule, StepsFallOnAFixedGridAndFollowANewPeriod) {
     sched.stepped(1150);
     sched.setPeriod(200);
     EXPECT_DOUBLE_EQ(sched.nextDue(), 1350) << "a new period counts from the last step";
-    sched.stepped(5000);  // a long stall: resume from now
-    EXPECT_DOUBLE_EQ(sched.nextDue(), 5200);
+    sched.stepped(5030);  // a long stall: the next free slot of the same grid, not a burst
+    EXPECT_DOUBLE_EQ(sched.nextDue(), 5150);
 }
 
 TEST(PatternReset, ButtonAndMenuDifferOnlyInDecay) {

@@ -15,7 +15,9 @@ inline void DecayTick(VoiceState& v) {
 // decay runs at 1000 ticks a second even when the timer fires less often.
 class DecayPacer {
 public:
-    static constexpr std::int64_t kMaxBurst = 50;  // after a longer stall, skip rather than catch up
+    // The machine may hold the whole process for 100 ms and more: those ticks are caught
+    // up. After a longer stall (suspend, debugger) the decay resumes rather than bursts.
+    static constexpr std::int64_t kMaxBurst = 250;
 
     void start(std::int64_t nowMs) { origin_ = nowMs; applied_ = 0; }
     // How many ticks are due at `nowMs`; they count as applied.

@@ -40,8 +40,8 @@ const WaveformGenerator::Modulation& WaveformGenerator::newModulation(float time
     m.amsp2 = voice_.amsp2;
     m.fmCos = std::cos(t * (voice_.fmsp / 2.0));
     m.am2Cos = std::cos(t * voice_.amsp2);
-    m.amCos = std::cos(t * voice_.amsp);
-    m.amSin = std::sin(t * voice_.amsp);
+    // glibc's sincos gives exactly sin and cos, in one call.
+    ::sincos(t * voice_.amsp, &m.amSin, &m.amCos);
     return m;
 }
 

@@ -99,6 +99,11 @@ void Form1::buildControls() {
     scopes_[0]->setGeometry(twipsRect(360, 1200, 2055, 1335));
     scopes_[2] = new ScopeView(synth_.display, DisplayBox::Picture1, s);
     scopes_[2]->setGeometry(twipsRect(2640, 1200, 2055, 1335));
+    // Slider9 lies between the scopes and reaches down behind the meters, which stay whole.
+    auto* slider9 = new SliderWidget(p.Slider9, Qt::Vertical, s);
+    slider9->setObjectName("Slider9");
+    slider9->setGeometry(twipsRect(2400, 1200, 255, 1455));
+    sliders_.push_back(slider9);
     scopes_[1] = new ScopeView(synth_.display, DisplayBox::o1VU, s);
     scopes_[1]->setGeometry(twipsRect(360, 2520, 2175, 135));
     scopes_[3] = new ScopeView(synth_.display, DisplayBox::Picture2, s);
@@ -107,11 +112,6 @@ void Form1::buildControls() {
     scopes_[1]->setObjectName("o1VU");
     scopes_[2]->setObjectName("Picture1");
     scopes_[3]->setObjectName("Picture2");
-
-    auto* slider9 = new SliderWidget(p.Slider9, Qt::Vertical, s);
-    slider9->setObjectName("Slider9");
-    slider9->setGeometry(twipsRect(2400, 1200, 255, 1455));
-    sliders_.push_back(slider9);
 
     auto* runLamp = new LampWidget(p.Picture3, s);
     runLamp->setObjectName("Picture3");

@@ -1,6 +1,8 @@
 #include "sound/qt/ScopeView.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/QtColour.h"
@@ -13,6 +15,11 @@ constexpr double kScopeXUnit = 6.875, kScopeYUnit = 5.1;
 constexpr double kMeterXUnit = 24.75;
 
 int toPixel(double twips) { return static_cast<int>(std::floor(twips / kTwipsPerPixel + 0.5)); }
+
+// The meter line is ScopeView::kMeterPenWidth wide with round ends and centred on y = 0,
+// so inside the box it shows as its lower half: rows 0 and 1, from x = 0 to two pixels
+// past its end.
+constexpr double kMeterHalfWidth = ScopeView::kMeterPenWidth / 2.0;
 
 // The sunken two-pixel frame of a picture box.
 void drawSunkenBorder(QPainter& p, const QRect& r) {
@@ -30,6 +37,9 @@ void drawSunkenBorder(QPainter& p, const QRect& r) {
     p.drawLine(l + 1, b - 1, rt - 1, b - 1);
     p.drawLine(rt - 1, t + 1, rt - 1, b - 1);
 }
+
+// Device pixels [floor(v * dpr), floor((v + 1) * dpr)) of logical pixel v.
+int deviceStart(int v, qreal dpr) { return static_cast<int>(std::floor(v * dpr)); }
 }  // namespace
 
 ScopeView::ScopeView(const ScopeDisplay& display, DisplayBox box, QWidget* parent)
@@ -42,6 +52,20 @@ QPoint ScopeView::scopePixel(int position, float y) {
 }
 
 int ScopeView::meterLength(int value) { return toPixel(value * kMeterXUnit); }
+
+QColor ScopeView::background() const {
+    return isScope() ? toQColor(colours::scopeBackground) : QColor(Qt::black);
+}
+
+QRect ScopeView::Picture::bounds() const {
+    if (meterDrawn) {
+        const int reach = static_cast<int>(std::ceil(kMeterHalfWidth));
+        return QRect(QPoint(-reach, -reach), QPoint(std::max(meterLength, 0) + reach, reach));
+    }
+    QRect r;
+    for (const QPoint& p : points) r |= QRect(p, QSize(1, 1));
+    return r;
+}
 
 ScopeView::Picture ScopeView::current() const {
     Picture pic;
@@ -59,28 +83,67 @@ ScopeView::Picture ScopeView::current() const {
 }
 
 void ScopeView::refresh() {
-    if (!painted_ || current() != shown_) update();
+    Picture latest = current();
+    if (refreshed_ && latest == shown_) return;
+    // Only where the old or the new picture lies needs painting again.
+    const QRect changed = (refreshed_ ? shown_.bounds() | latest.bounds() : QRect(0, 0, width(), height()))
+                              .translated(kBorder, kBorder) & area();
+    shown_ = std::move(latest);
+    refreshed_ = true;
+    if (!changed.isEmpty()) update(changed);
 }
 
-void ScopeView::paintEvent(QPaintEvent*) {
-    // Always the model's latest picture, whatever asked for the paint.
-    shown_ = current();
-    painted_ = true;
-
-    QPainter p(this);
-    p.fillRect(rect(), isScope() ? toQColor(colours::scopeBackground) : QColor(Qt::black));
+void ScopeView::prepare(qreal dpr) {
+    if (frame_.devicePixelRatio() == dpr && frame_.size() == size() * dpr) return;
+    frame_ = QPixmap(size() * dpr);
+    frame_.setDevicePixelRatio(dpr);
+    frame_.fill(background());
+    QPainter p(&frame_);
     drawSunkenBorder(p, rect());
-    const QRect inner = rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);
-    p.setClipRect(inner);
-    p.translate(inner.topLeft());
+    const QRect a = area();
+    canvas_ = QImage(QSize(deviceStart(a.width(), dpr), deviceStart(a.height(), dpr)), QImage::Format_RGB32);
+    canvas_.setDevicePixelRatio(dpr);
+}
+
+void ScopeView::render() {
+    const qreal dpr = canvas_.devicePixelRatio();
+    canvas_.fill(background());
     if (isScope()) {
-        p.setPen(QPen(toQColor(colours::green), 1));
-        p.drawPoints(shown_.points.data(), static_cast<int>(shown_.points.size()));
+        // Points are set straight into the pixels: a few hundred a frame, no painter needed.
+        const QRgb green = toQColor(colours::green).rgb();
+        const int w = canvas_.width(), h = canvas_.height();
+        for (const QPoint& pt : shown_.points) {
+            const int x0 = deviceStart(pt.x(), dpr), x1 = deviceStart(pt.x() + 1, dpr);
+            const int y0 = deviceStart(pt.y(), dpr), y1 = deviceStart(pt.y() + 1, dpr);
+            for (int y = std::max(y0, 0); y < std::min(y1, h); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(canvas_.scanLine(y));
+                for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) row[x] = green;
+            }
+        }
     } else if (shown_.meterDrawn) {
-        // A wide line centred on y = 0: only its lower half lies inside the box.
+        QPainter p(&canvas_);
         p.setPen(QPen(shown_.meterColour, kMeterPenWidth, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(0, 0, shown_.meterLength, 0);
+        p.drawLine(QPointF(0, 0), QPointF(shown_.meterLength, 0));
+        if (shown_.meterLength == 0) {
+            // A line of no length still leaves its round end behind.
+            p.setPen(Qt::NoPen);
+            p.setBrush(shown_.meterColour);
+            p.drawEllipse(QPointF(0, 0), kMeterHalfWidth, kMeterHalfWidth);
+        }
     }
+}
+
+void ScopeView::paintEvent(QPaintEvent* e) {
+    if (!refreshed_) {
+        shown_ = current();
+        refreshed_ = true;
+    }
+    prepare(devicePixelRatioF());
+    render();
+    QPainter p(this);
+    p.setClipRegion(e->region());
+    p.drawPixmap(0, 0, frame_);
+    p.drawImage(area().topLeft(), canvas_);
 }
 
 }  // namespace ks

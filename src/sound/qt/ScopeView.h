@@ -1,6 +1,9 @@
 #pragma once
 #include <QColor>
+#include <QImage>
+#include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <vector>
 
@@ -21,12 +24,13 @@ public:
     DisplayBox box() const { return box_; }
     bool isScope() const { return box_ == DisplayBox::WPB1 || box_ == DisplayBox::Picture1; }
 
-    // Repaints when the box's picture has changed since it was last painted; called at
-    // display rate, so ticks that draw the same picture cost no repaint.
+    // Takes the model's latest picture and repaints the part of the box where it differs
+    // from what is shown; called at display rate, so a tick that draws the same picture
+    // as the one before costs nothing.
     void refresh();
 
-    // Pixel of a scope point (position, y units) and end of a meter line, from the top-left
-    // of the drawing area inside the border.
+    // Pixel of a scope point (position, y units) and the end of a meter line, from the
+    // top-left of the drawing area inside the border.
     static QPoint scopePixel(int position, float y);
     static int meterLength(int value);
 
@@ -34,20 +38,27 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    // What the box shows, reduced to pixels: scope points, or the meter's length and colour.
+    // What the box shows, reduced to pixels of the drawing area.
     struct Picture {
         std::vector<QPoint> points;
         bool meterDrawn = false;
         int meterLength = 0;
         QColor meterColour;
         bool operator==(const Picture&) const = default;
+        QRect bounds() const;  // what it covers in the drawing area
     };
     Picture current() const;
+    QRect area() const { return rect().adjusted(kBorder, kBorder, -kBorder, -kBorder); }
+    QColor background() const;
+    void prepare(qreal dpr);   // the frame picture and the drawing canvas at this pixel ratio
+    void render();             // the shown picture into the canvas
 
     const ScopeDisplay& display_;
     DisplayBox box_;
     Picture shown_;
-    bool painted_ = false;
+    bool refreshed_ = false;
+    QPixmap frame_;   // background and border
+    QImage canvas_;   // the drawing area, in device pixels
 };
 
 }  // namespace ks

@@ -20,9 +20,14 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/n
 xvfb_pid=$!
 app_pid=""
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  set +e
+  if [ -n "$app_pid" ]; then
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
   kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null
+  return 0
 }
 trap cleanup EXIT
 for _ in $(seq 100); do

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
         lamp.listen([&](ks::Colour c) {
             if (c == ks::colours::red && stepTimes.size() < stepTimes.capacity()) stepTimes.push_back(clock.nsecsElapsed() / 1e6);
         });
+    const double playedAt = clock.nsecsElapsed() / 1e6;
     form.cmdplay_Click();
 
     std::mt19937 rng(7);
@@ -112,26 +113,33 @@ int main(int argc, char** argv) {
     app.exec();
     const double endMiB = residentMiB();
 
-    // Drift: the last step against the first step after the warm-up plus whole periods.
+    // The step clock keeps a grid from the moment play was pressed; a stall makes it skip to
+    // the next free slot rather than shift. Each step's lateness behind its slot is jitter;
+    // drift is how the typical lateness moves from the first minute after the warm-up to
+    // the last minute of the run.
     const std::size_t n = stepTimes.size();
-    std::size_t first = 0;
-    while (first < n && stepTimes[first] < kWarmUpMs) ++first;
-    // The step clock keeps a grid: a stall makes it skip to the next free slot instead of
-    // shifting, so drift is the last step's distance from its slot, and stalls are counted.
-    double driftMs = 0;
+    std::vector<double> early, late;
     long skippedSlots = 0;
-    if (first + 1 < n) {
-        const double span = stepTimes[n - 1] - stepTimes[first];
-        const long gridSlots = std::lround(span / kPeriodMs);
-        driftMs = span - static_cast<double>(gridSlots) * kPeriodMs;
-        skippedSlots = gridSlots - static_cast<long>(n - 1 - first);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double sincePlay = stepTimes[i] - playedAt;
+        const double lateness = std::fmod(sincePlay, kPeriodMs);
+        if (i > 0) skippedSlots += std::lround((stepTimes[i] - stepTimes[i - 1]) / kPeriodMs) - 1;
+        if (stepTimes[i] >= kWarmUpMs && stepTimes[i] < kWarmUpMs + 60000) early.push_back(lateness);
+        if (stepTimes[i] >= seconds * 1000.0 - 60000) late.push_back(lateness);
     }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double driftMs = median(late) - median(early);
     std::printf("long run: %d s, %ld input events, %zu steps at %d ms\n", seconds, events, n, kPeriodMs);
     std::printf("long run: resident memory %.2f MiB after warm-up, %.2f MiB at the end (growth %.2f MiB)\n",
                 startMiB, endMiB, endMiB - startMiB);
-    std::printf("long run: step clock drift %.3f ms over the run (%.3f %% of one period); "
-                "%ld grid slots skipped after stalls of the whole process\n",
-                driftMs, 100.0 * driftMs / kPeriodMs, skippedSlots);
+    std::printf("long run: step clock drift %.3f ms over the run (%.3f %% of one period): median lateness "
+                "behind the grid %.3f ms in the first minute, %.3f ms in the last; %ld grid slots skipped "
+                "after stalls\n",
+                driftMs, 100.0 * driftMs / kPeriodMs, median(early), median(late), skippedSlots);
     form.close();
     return 0;
 }

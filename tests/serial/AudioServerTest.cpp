@@ -101,7 +101,8 @@ TEST_F(AudioServer, TenSecondsOfAPlayingPatternHaveNoDropout) {
     }
     p.sltempo.setValue(100);
     PulseRecording rec(QDir::temp().filePath("ks-dropouts.raw"));
-    const int stream = ownStreamIndex();
+    int stream = -1;
+    for (int tries = 0; tries < 40 && (stream = ownStreamIndex()) < 0; ++tries) runFor(50);
     ASSERT_GE(stream, 0) << "the program's stream is not on the server";
     ASSERT_TRUE(rec.start(stream));
     QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);

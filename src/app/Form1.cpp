@@ -47,8 +47,12 @@ bool Form1::load() {
     synth_.applyStartValues();
 
     auto& p = synth_.panel;
-    waveformTimer_ = new RepeatingTimer(p.Timer1, [this] { synth_.waveformTick(); }, this);
     decayTimer_ = new PacedTimer(p.Timer2, [this] { synth_.decayTick(); }, this);
+    // One wake-up a millisecond serves both: the decay ticks due, then the waveform tick.
+    waveformTimer_ = new RepeatingTimer(p.Timer1, [this] {
+        decayTimer_->poll();
+        synth_.waveformTick();
+    }, this);
     stepTimer_ = new ScheduledTimer(p.Timer3, [this] { synth_.stepTick(); }, this);
 
     // The scopes repaint at display rate from what the last tick drew, never per tick.

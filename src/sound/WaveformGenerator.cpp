@@ -38,10 +38,17 @@ const WaveformGenerator::Modulation& WaveformGenerator::newModulation(float time
     m.fmsp = voice_.fmsp;
     m.amsp = voice_.amsp;
     m.amsp2 = voice_.amsp2;
-    m.fmCos = std::cos(t * (voice_.fmsp / 2.0));
-    m.am2Cos = std::cos(t * voice_.amsp2);
-    // glibc's sincos gives exactly sin and cos, in one call.
-    ::sincos(t * voice_.amsp, &m.amSin, &m.amCos);
+    // A speed of 0 gives cos(0) = 1 and sin(0) = 0 exactly: most voices have no
+    // modulation, and the clock reads a new time at nearly every position.
+    m.fmCos = voice_.fmsp == 0 ? 1.0 : std::cos(t * (voice_.fmsp / 2.0));
+    m.am2Cos = voice_.amsp2 == 0 ? 1.0 : std::cos(t * voice_.amsp2);
+    if (voice_.amsp == 0) {
+        m.amSin = 0.0;
+        m.amCos = 1.0;
+    } else {
+        // glibc's sincos gives exactly sin and cos, in one call.
+        ::sincos(t * voice_.amsp, &m.amSin, &m.amCos);
+    }
     return m;
 }
 

@@ -23,25 +23,19 @@ void RepeatingTimer::follow() {
 
 PacedTimer::PacedTimer(TimerSwitch& sw, std::function<void()> handler, QObject* parent)
     : QObject(parent), switch_(sw), handler_(std::move(handler)) {
-    timer_.setTimerType(Qt::PreciseTimer);
     clock_.start();
-    connect(&timer_, &QTimer::timeout, this, [this] { fire(); });
     switch_.listen([this] { follow(); });
     follow();
 }
 
 void PacedTimer::follow() {
-    if (switch_.ticking()) {
-        if (!timer_.isActive()) {
-            pacer_.start(clock_.elapsed() / switch_.interval());
-            timer_.start(switch_.interval());
-        }
-    } else {
-        timer_.stop();
-    }
+    const bool ticking = switch_.ticking();
+    if (ticking && !running_) pacer_.start(clock_.elapsed() / switch_.interval());
+    running_ = ticking;
 }
 
-void PacedTimer::fire() {
+void PacedTimer::poll() {
+    if (!running_) return;
     const std::int64_t due = pacer_.due(clock_.elapsed() / switch_.interval());
     for (std::int64_t i = 0; i < due; ++i) handler_();
     applied_ += due;

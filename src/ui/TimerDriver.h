@@ -24,21 +24,23 @@ private:
 };
 
 // The decay timer: one handler call per elapsed millisecond while it ticks, counted
-// on a steady clock, because the 1 ms timer itself fires less often than that.
+// on a steady clock, because a 1 ms timer fires less often than that. It has no wake-up
+// of its own: poll() runs from the waveform timer's, which halves the program's wake-ups.
 class PacedTimer : public QObject {
     Q_OBJECT
 public:
     PacedTimer(TimerSwitch& sw, std::function<void()> handler, QObject* parent = nullptr);
     std::int64_t ticksApplied() const { return applied_; }
+    // Applies the ticks that fell due since the last call.
+    void poll();
 
 private:
     void follow();
-    void fire();
     TimerSwitch& switch_;
     std::function<void()> handler_;
-    QTimer timer_;
     QElapsedTimer clock_;
     DecayPacer pacer_;
+    bool running_ = false;
     std::int64_t applied_ = 0;
 };
 

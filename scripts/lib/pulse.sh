@@ -20,12 +20,15 @@ ks_pulse_start() {
   pactl set-default-sink nullsink
   pacat --playback --latency-msec=10 --format=s16le --rate=22050 --channels=1 /dev/zero &
   KS_PULSE_KEEPALIVE=$!
+  echo "$KS_PULSE_KEEPALIVE" >> "$XDG_RUNTIME_DIR/keepalive.pids"
   export KS_PULSE_SERVER_RUNNING=1
 }
 
 ks_pulse_stop() {
-  [ -n "$KS_PULSE_KEEPALIVE" ] && kill "$KS_PULSE_KEEPALIVE" 2>/dev/null || true
-  pkill -f "pacat --playback --latency-msec=10" 2>/dev/null || true
+  # Our keep-alive streams only, the restarted servers' ones included.
+  if [ -n "$KS_PULSE_DIR" ] && [ -f "$KS_PULSE_DIR/keepalive.pids" ]; then
+    xargs -r kill < "$KS_PULSE_DIR/keepalive.pids" 2>/dev/null || true
+  fi
   pulseaudio --kill 2>/dev/null || true
   [ -n "$KS_PULSE_DIR" ] && rm -rf "$KS_PULSE_DIR"
   unset KS_PULSE_SERVER_RUNNING
@@ -44,4 +47,5 @@ ks_pulse_restart() {
   for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
   pactl set-default-sink nullsink
   nohup pacat --playback --latency-msec=10 --format=s16le --rate=22050 --channels=1 /dev/zero >/dev/null 2>&1 &
+  echo $! >> "$XDG_RUNTIME_DIR/keepalive.pids"
 }

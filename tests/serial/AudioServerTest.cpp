@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "PulseRecording.h"
+#include "SignalAnalysis.h"
 #include "app/Form1.h"
 #include "engine/Synth.h"
 #include "keyboard/qt/KeyboardPicture.h"
@@ -151,7 +152,8 @@ TEST_F(AudioServer, SoundComesBackWhenTheServerIsRestarted) {
     const auto samples = rec.stop();
     std::printf("lost server: recorded %.2f s after the restart\n", samples.size() / 22050.0);
     ASSERT_GT(samples.size(), 22050u / 2);
-    const std::size_t from = samples.size() - 22050 / 2, count = 22050 / 2;
-    EXPECT_GT(toneStrength(samples, from, count, kTone3Hz), 1.0) << "tone 3 plays again";
-    EXPECT_LT(toneStrength(samples, from, count, 4 * 61.25), 0.2);
+    // The last half second: tone 3 at the full level of a sine of amplitude 100.
+    const Samples last = Samples(samples).last(22050 / 2);
+    EXPECT_NEAR(toneAmplitude(last, kTone3Hz, 22050), 100 * 256, 100 * 256 * 0.1) << "tone 3 plays again";
+    EXPECT_LT(toneAmplitude(last, 4 * 61.25, 22050), 100 * 256 * 0.05);
 }

@@ -57,20 +57,6 @@ int ownStreamIndex() {
     return -1;
 }
 
-double toneStrength(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count, double hz) {
-    double re = 0, im = 0, energy = 0;
-    for (std::size_t i = 0; i < count && from + i < s.size(); ++i) {
-        const double v = s[from + i];
-        const double phase = 2 * M_PI * hz * static_cast<double>(i) / 22050.0;
-        re += v * std::cos(phase);
-        im += v * std::sin(phase);
-        energy += v * v;
-    }
-    if (energy == 0) return 0;
-    const double amplitude = 2 * std::sqrt(re * re + im * im) / static_cast<double>(count);
-    return amplitude / std::sqrt(energy / static_cast<double>(count));
-}
-
 std::size_t longestSilence(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count,
                            std::size_t* endsAt) {
     std::size_t longest = 0, run = 0;

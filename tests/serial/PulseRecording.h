@@ -26,8 +26,6 @@ bool pulseControl(const char* function);
 // The index of this process's playback stream on the server, or -1 while it has none.
 int ownStreamIndex();
 
-// Magnitude of one frequency in the signal, relative to the signal's RMS (about 1.41 for a pure tone).
-double toneStrength(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count, double hz);
 // Longest run of samples that stay within +-2 of zero: the length of a dropout.
 std::size_t longestSilence(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count,
                            std::size_t* endsAt = nullptr);

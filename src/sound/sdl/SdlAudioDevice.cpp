@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -81,6 +82,10 @@ bool SdlAudioDevice::open() {
     if (!subsystemUp_) {
         // Leave SIGINT and SIGTERM to the program: nothing here reads SDL's quit events.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The device buffer stays small, but a sound server may hold a little more: a
+        // server that only ever holds one 12 ms buffer drops out whenever the machine
+        // stalls that long. 25 ms keeps the latency within 30 ms. A user's own setting wins.
+        setenv("PULSE_LATENCY_MSEC", "25", 0);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         subsystemUp_ = true;
     }

@@ -14,10 +14,8 @@ if [ -z "${SDL_AUDIODRIVER:-}" ] && ! { command -v pactl >/dev/null && pactl inf
   export SDL_AUDIODRIVER=dummy
 fi
 
-# Xvfb picks a free display itself and tells its number.
-display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
+source "$ROOT/scripts/lib/xvfb.sh"
+KS_XVFB_PID=""
 app_pid=""
 cleanup() {
   set +e
@@ -25,19 +23,12 @@ cleanup() {
     kill "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
   fi
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
+  [ -n "$KS_XVFB_PID" ] && kill "$KS_XVFB_PID" 2>/dev/null
+  [ -n "$KS_XVFB_PID" ] && wait "$KS_XVFB_PID" 2>/dev/null
   return 0
 }
 trap cleanup EXIT
-for _ in $(seq 100); do
-  [ -s "$display_file" ] && break
-  sleep 0.05
-done
-display="$(head -n1 "$display_file")"
-rm -f "$display_file"
-[ -n "$display" ] || { echo "$(basename "$0"): Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$display"
+ks_xvfb_start
 
 QT_QPA_PLATFORM=xcb "$BIN" >/dev/null 2>"${KS_CPU_LOG:-/dev/null}" &
 app_pid=$!

@@ -7,10 +7,8 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${BUILD_DIR:-$ROOT/build}"
 SECONDS_TO_RUN="${1:-600}"
 cmake --build "$BUILD" --target ks-long-run >/dev/null
-display=":$((90 + RANDOM % 9))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-sleep 1
+source "$ROOT/scripts/lib/xvfb.sh"
+ks_xvfb_start
+trap 'kill "$KS_XVFB_PID" 2>/dev/null || true' EXIT
 pactl info >/dev/null 2>&1 || export SDL_AUDIODRIVER=dummy
-DISPLAY="$display" QT_QPA_PLATFORM=xcb "$BUILD/tools/ks-long-run" "$SECONDS_TO_RUN"
+QT_QPA_PLATFORM=xcb "$BUILD/tools/ks-long-run" "$SECONDS_TO_RUN"

@@ -13,18 +13,9 @@ if [ ! -x "$BUILD_DIR/tools/ks-screenshot" ]; then
   cmake --build "$BUILD_DIR" --target ks-screenshot
 fi
 
-# Xvfb picks a free display itself and tells its number.
-display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  [ -s "$display_file" ] && break
-  sleep 0.05
-done
-display="$(head -n1 "$display_file")"
-rm -f "$display_file"
-[ -n "$display" ] || { echo "$(basename "$0"): Xvfb did not start" >&2; exit 1; }
+source "$ROOT/scripts/lib/xvfb.sh"
+ks_xvfb_start
+trap 'kill "$KS_XVFB_PID" 2>/dev/null; wait "$KS_XVFB_PID" 2>/dev/null || true' EXIT
 
 mkdir -p "$OUT"
-DISPLAY=":$display" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$BUILD_DIR/tools/ks-screenshot" "$OUT"
+QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$BUILD_DIR/tools/ks-screenshot" "$OUT"

@@ -10,6 +10,7 @@
 #include "ui/LampWidget.h"
 #include "ui/Fonts.h"
 #include "ui/OptionButtons.h"
+#include "ui/PictureBox.h"
 #include "ui/QtColour.h"
 #include "ui/SliderWidget.h"
 #include "ui/Twips.h"
@@ -63,19 +64,6 @@ QLabel* makeLabel(QWidget* parent, const QString& caption, QRect geometry, Qt::A
     return l;
 }
 
-// A picture box with a black background and its picture at the top-left.
-QLabel* makePicture(QWidget* parent, const QString& name, const QString& resource, QRect geometry) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setAutoFillBackground(true);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    l->setPalette(pal);
-    l->setPixmap(QPixmap(resource));
-    return l;
-}
 
 }  // namespace
 
@@ -85,7 +73,7 @@ void Form1::buildControls() {
 
     // Main panel.
     setFont(defaultFont());  // the window's own captions, its menus and every control
-    makePicture(s, "piclogo", ":/assets/logo.png", twipsRect(240, 240, 2895, 615));
+    makePictureBox(s, "piclogo", ":/assets/logo.png", twipsRect(240, 240, 2895, 615));
 
     buttons_.push_back(makeButton(s, "cmdnew", "new", twipsRect(3480, 360, 375, 255), QColor(0, 128, 128)));
     buttons_.push_back(makeButton(s, "cmdreset", "reset", twipsRect(3960, 360, 495, 255), QColor(255, 192, 128)));

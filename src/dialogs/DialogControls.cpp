@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "ui/Fonts.h"
+#include "ui/PictureBox.h"
 
 namespace ks {
 
@@ -47,15 +48,8 @@ QPushButton* addButton(QWidget* parent, const QString& name, const QString& capt
 }
 
 QLabel* addPicture(QWidget* parent, const QString& name, const QString& resource, QRect geometry) {
-    auto* picture = new QLabel(parent);
-    picture->setObjectName(name);
-    picture->setGeometry(geometry);
-    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    picture->setAutoFillBackground(true);
-    QPalette pal = picture->palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    picture->setPalette(pal);
-    picture->setPixmap(QPixmap(resource));
+    QLabel* picture = makePictureBox(parent, name, resource, geometry);
+    // Only a picture here: it takes no focus, no key and no click.
     picture->setFocusPolicy(Qt::NoFocus);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     return picture;

@@ -15,7 +15,6 @@
 #include "ui/LampWidget.h"
 #include "ui/OptionButtons.h"
 #include "ui/SliderWidget.h"
-#include "ui/TimerDriver.h"
 
 namespace ks {
 
@@ -46,30 +45,17 @@ bool Form1::load() {
     setWide(false);
     synth_.applyStartValues();
 
-    auto& p = synth_.panel;
-    decayTimer_ = new PacedTimer(p.Timer2, [this] { synth_.decayTick(); }, this);
-    // One wake-up a millisecond serves both: the decay ticks due, then the waveform tick.
-    waveformTimer_ = new RepeatingTimer(p.Timer1, [this] {
-        decayTimer_->poll();
-        synth_.waveformTick();
-    }, this);
-    stepTimer_ = new ScheduledTimer(p.Timer3, [this] { synth_.stepTick(); }, this);
-
-    // The scopes repaint at display rate from what the last tick drew, never per tick.
+    // The waveform, decay and step ticks run on the audio clock. The window takes what they
+    // did (lamps, scopes, meters) at display rate and repaints only what changed.
     displayRefresh_ = new QTimer(this);
+    displayRefresh_->setTimerType(Qt::CoarseTimer);
     connect(displayRefresh_, &QTimer::timeout, this, &Form1::refreshDisplays);
-    displayRefresh_->start(16);
-
-    // A sound server that went away is looked for again, so sound comes back by itself.
-    audioWatch_ = new QTimer(this);
-    connect(audioWatch_, &QTimer::timeout, this, [this] {
-        if (auto* d = synth_.audio().device()) d->maintain();
-    });
-    audioWatch_->start(250);
+    displayRefresh_->start(kDisplayRefreshMs);
     return true;
 }
 
 void Form1::refreshDisplays() {
+    if (!synth_.pull()) return;
     for (auto* s : scopes_)
         if (s) s->refresh();
 }

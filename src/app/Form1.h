@@ -20,20 +20,18 @@ class ScopeView;
 class DrawingBoard;
 class KeyboardPicture;
 class MainSurface;
-class RepeatingTimer;
-class PacedTimer;
-class ScheduledTimer;
 class DialogHelp;
 class FrmAbout;
 
-// The main window: binds the synthesizer's controls to widgets, drives its three
-// timers and offers the commands. The synthesizer itself lives outside.
+// The main window: binds the synthesizer's controls to widgets, shows what the sound
+// engine does at display rate and offers the commands. The synthesizer itself lives outside.
 class Form1 : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kClientHeight = 710;
     static constexpr int kNarrowClientWidth = 398;  // 6060 twips outer, less a 3-pixel frame each side
     static constexpr int kWideClientWidth = 958;    // 14460 twips outer
+    static constexpr int kDisplayRefreshMs = 16;    // about the display's refresh rate
 
     explicit Form1(Synth& synth, QWidget* parent = nullptr);
     ~Form1() override;
@@ -69,7 +67,6 @@ public:
     LampWidget* lamp(const QString& name) const;
     DialogHelp* helpDialog() const { return help_; }
     FrmAbout* aboutDialog() const { return about_; }
-    const PacedTimer* decayTimer() const { return decayTimer_; }
 
 protected:
     void closeEvent(QCloseEvent*) override;
@@ -90,11 +87,7 @@ private:
     std::vector<LampWidget*> lamps_;
     std::array<ScopeView*, 4> scopes_{};
     std::unique_ptr<OptionButtons> optraw_;
-    RepeatingTimer* waveformTimer_ = nullptr;
-    PacedTimer* decayTimer_ = nullptr;
-    ScheduledTimer* stepTimer_ = nullptr;
     QTimer* displayRefresh_ = nullptr;
-    QTimer* audioWatch_ = nullptr;
     DialogHelp* help_ = nullptr;
     FrmAbout* about_ = nullptr;
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Decay ticks applied per second while a note runs, in the real window, measured by the
-# e2e test DecayRate over a longer run (default 30 s). Prints e.g.
-# "FIGURE decay ticks per second: 1000.0 over 30.0 s (waveform ticks per second: 840.2)".
+# e2e test TickRate over a longer run (default 30 s). Prints e.g.
+# "FIGURE ticks per second over 30.0 s: waveform 1000.0, decay 1000.0 (per second of sound: ...)".
 #   bench/decay_rate.sh [build dir] [seconds]
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,4 +10,4 @@ SECONDS_TO_RUN="${2:-30}"
 TESTS="$BUILD/tests/e2e_tests"
 [ -x "$TESTS" ] || { echo "decay_rate: no $TESTS (build the e2e_tests target)" >&2; exit 2; }
 QT_QPA_PLATFORM=offscreen KS_DECAY_SECONDS="$SECONDS_TO_RUN" \
-  "$TESTS" --gtest_filter='DecayRate.*' | grep -E '^FIGURE|FAILED'
+  "$TESTS" --gtest_filter='TickRate.*' | grep -E '^FIGURE|FAILED'

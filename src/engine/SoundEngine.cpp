@@ -30,7 +30,6 @@ SoundEngine::SoundEngine(std::unique_ptr<AudioDevice> device, ClockFunction cloc
     realTime_ = audio_.device() && audio_.device()->realTime();
     audio_.setSource(this);
     generator_.setOutput(&audio_);
-    generator_.setDisplay(&display_);
     panel_.sltempo.listen([this](int v) { clock_.tempoChanged(v); });
     // A new period counts from the last step, so dragging the tempo never stalls the sequence.
     panel_.Timer3.listen([this] { nextStepMs_ = lastStepMs_ + std::max(1, panel_.Timer3.interval()); });
@@ -90,9 +89,12 @@ void SoundEngine::render(std::int16_t* out, int frames) {
 }
 
 void SoundEngine::renderBlock(std::int16_t* out, int frames) {
+    const std::int64_t end = samples_ + frames;
     int done = 0;
     while (done < frames) {
         while (boundaryAt_ <= samples_) {
+            // The window shows what the block's last tick drew: only that one draws.
+            generator_.setDisplay(boundarySample(nextMs_ + 1) >= end ? &display_ : nullptr);
             boundary(nextMs_);
             ++nextMs_;
             boundaryAt_ = boundarySample(nextMs_);

@@ -68,6 +68,11 @@ TEST(SdlAudioDevice, OpensWithSmallBuffersAndPlaysTheMixedLoops) {
     ASSERT_TRUE(out.WriteCycle(1, b.data(), b.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     out.ReleaseAudio();
+    // A released device stays closed: nothing opens it again behind the program's back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(device->isLost());
+    EXPECT_EQ(device->reopenCount(), 0);
+    EXPECT_FALSE(device->open(&loops));
     const auto samples = readSamples(disk.file);
     ASSERT_GT(samples.size(), 1000u);
     EXPECT_EQ(samples.back(), (20 - 10) * 256) << "the two loops are summed";

@@ -28,6 +28,9 @@ Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth)
     buildControls();
     buildMenus();
     nameControls();
+    // The scopes and meters repaint many times a second and overlap nothing: on top of the
+    // stacking order, a repaint has no sibling above it for Qt to cut out of its region.
+    for (auto* view : scopes_) view->raise();
     // Created at the full width; start-up narrows it before it is first shown.
     setWide(true);
 }

@@ -18,7 +18,8 @@ std::int64_t nowNs() {
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-constexpr auto kUpkeepEvery = std::chrono::milliseconds(10);
+constexpr auto kWatchEvery = std::chrono::milliseconds(100);  // while the device plays
+constexpr auto kUpkeepEvery = std::chrono::milliseconds(10);  // while it is lost
 constexpr std::int64_t kReopenEveryNs = 500'000'000;
 constexpr std::int64_t kMaxCatchUpNs = 250'000'000;  // after a longer hold-up the timeline resumes
 
@@ -92,7 +93,7 @@ bool SdlAudioDevice::open(AudioSource* source) {
         // The device buffer stays small, but a sound server may hold a little more: a
         // server that only ever holds one short buffer drops out whenever the machine
         // stalls that long. A user's own setting wins.
-        setenv("PULSE_LATENCY_MSEC", "25", 0);
+        setenv("PULSE_LATENCY_MSEC", "20", 0);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         subsystemUp_ = true;
     }
@@ -158,9 +159,11 @@ void SdlAudioDevice::stopUpkeep() {
 
 void SdlAudioDevice::upkeep() {
     std::int64_t lastRender = 0, lastAttempt = 0;
+    bool lost = false;
     std::unique_lock<std::mutex> lock(upkeepMutex_);
-    while (!upkeepWake_.wait_for(lock, kUpkeepEvery, [this] { return upkeepStop_; })) {
-        if (!isLost()) {
+    while (!upkeepWake_.wait_for(lock, lost ? kUpkeepEvery : kWatchEvery, [this] { return upkeepStop_; })) {
+        lost = isLost();
+        if (!lost) {
             lastRender = 0;
             continue;
         }

@@ -19,7 +19,7 @@ namespace ks {
 class SdlAudioDevice : public AudioDevice {
 public:
     static constexpr int kRate = 22050;
-    static constexpr int kFramesPerBuffer = 128;
+    static constexpr int kFramesPerBuffer = 256;
 
     SdlAudioDevice() = default;
     ~SdlAudioDevice() override;

@@ -11,6 +11,8 @@
 #include "dialogs/DialogHelp.h"
 #include "dialogs/FrmAbout.h"
 #include "keyboard/qt/KeyboardPicture.h"
+#include "midi/qt/MidiHost.h"
+#include "midi/qt/StandInUiSink.h"
 #include "sound/qt/ScopeView.h"
 #include "ui/LampWidget.h"
 #include "ui/OptionButtons.h"

@@ -25,6 +25,8 @@ class PacedTimer;
 class ScheduledTimer;
 class DialogHelp;
 class FrmAbout;
+class MidiHost;
+class StandInUiSink;
 
 // The main window: binds the synthesizer's controls to widgets, drives its three
 // timers and offers the commands. The synthesizer itself lives outside.
@@ -70,6 +72,7 @@ public:
     DialogHelp* helpDialog() const { return help_; }
     FrmAbout* aboutDialog() const { return about_; }
     const PacedTimer* decayTimer() const { return decayTimer_; }
+    MidiHost* midi() const { return midi_.get(); }
 
 protected:
     void closeEvent(QCloseEvent*) override;
@@ -79,6 +82,7 @@ private:
     void buildControls();   // Form1Layout.cpp
     void buildMenus();      // Form1Commands.cpp
     void nameControls();    // Form1Accessibility.cpp
+    void buildMidiMenu();   // Form1Midi.cpp
     void refreshDisplays();
 
     Synth& synth_;
@@ -97,6 +101,9 @@ private:
     QTimer* audioWatch_ = nullptr;
     DialogHelp* help_ = nullptr;
     FrmAbout* about_ = nullptr;
+    // MIDI input ends (its threads joined) before the sink it calls goes.
+    std::unique_ptr<StandInUiSink> midiSink_;
+    std::unique_ptr<MidiHost> midi_;
 };
 
 }  // namespace ks

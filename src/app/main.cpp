@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/Form1.h"
+#include "midi/qt/MidiHost.h"
 #include "engine/Synth.h"
 #include "sound/sdl/SdlAudioDevice.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     ks::Form1 form(synth);
     // Without an audio output the program ends at once, silently.
     if (!form.load()) return 1;
+    form.midi()->start();
     form.show();
     return app.exec();
 }

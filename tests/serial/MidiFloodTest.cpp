@@ -89,7 +89,10 @@ TEST_F(MidiFlood, TenThousandMixedEventsASecondForTenSeconds) {
                  std::to_string(afterWarmUpKiB) + " KiB after 2 s, " + std::to_string(endKiB) + " KiB after 10 s");
     EXPECT_GE(sent, 95000);
     EXPECT_GT(lampChanges, 1000) << "the notes in the flood did not play";
+#if !defined(__SANITIZE_ADDRESS__)
+    // (AddressSanitizer keeps freed memory in quarantine, so there it grows by design.)
     EXPECT_LT(endKiB - afterWarmUpKiB, 1024) << "memory grew under the flood";
+#endif
     // A window that handled the flood on its own thread would stall for far longer.
     EXPECT_LT(probe.longest(), 100) << probe.summary();
 

@@ -29,6 +29,8 @@ bool AlsaSeqInput::start(const std::string& name, const char* device) {
         return false;
     }
     snd_seq_set_client_name(seq_, name.c_str());
+    // Room for long system exclusive messages, read whole and skipped.
+    snd_seq_set_input_buffer_size(seq_, 256 * 1024);
     port_ = snd_seq_create_simple_port(seq_, name.c_str(), SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
                                        SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_SYNTHESIZER |
                                            SND_SEQ_PORT_TYPE_APPLICATION);

@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "app/Form1.h"
-#include "midi/qt/MidiHost.h"
 #include "engine/Synth.h"
+#include "midi/qt/MidiHost.h"
 #include "sound/sdl/SdlAudioDevice.h"
 
 int main(int argc, char** argv) {

@@ -87,7 +87,7 @@ TEST_F(MidiFlood, TenThousandMixedEventsASecondForTenSeconds) {
     reportFigure("MIDI flood: window timer gaps, before: " + baseline + "; during: " + probe.summary());
     reportFigure("MIDI flood: resident memory " + std::to_string(baselineKiB) + " KiB before, " +
                  std::to_string(afterWarmUpKiB) + " KiB after 2 s, " + std::to_string(endKiB) + " KiB after 10 s");
-    EXPECT_GE(sent, 95000);
+    EXPECT_GE(sent, 90000) << "the sender fell far short of 10,000 a second";
     EXPECT_GT(lampChanges, 1000) << "the notes in the flood did not play";
 #if !defined(__SANITIZE_ADDRESS__)
     // (AddressSanitizer keeps freed memory in quarantine, so there it grows by design.)

@@ -157,23 +157,25 @@ TEST(ClockFollow, FirstPeriodComesAfterOneStepOfPulses) {
     EXPECT_EQ(run.tempos(), std::vector<int>{100});
 }
 
-TEST(ClockFollow, FollowsATempoChangeWithinTwoSteps) {
-    ClockRun run;
-    run.settings.followClock = true;
-    run.pulses(6 * 40, 125, 1.0);
-    run.pulses(6 * 3, 80, 1.0);
-    ASSERT_FALSE(run.tempos().empty());
-    EXPECT_NEAR(run.tempos().back(), 80, 1);
-    run.pulses(6 * 30, 80, 1.0);
-    EXPECT_EQ(run.tempos().back(), 80);
+TEST(ClockFollow, FollowsATempoChangeAfterTwoStepsOfIt) {
+    for (double changed : {80.0, 200.0}) {
+        ClockRun run;
+        run.settings.followClock = true;
+        run.pulses(6 * 40, 125, 1.0);
+        run.pulses(6 * 2 + 1, changed, 1.0);
+        ASSERT_FALSE(run.tempos().empty());
+        EXPECT_NEAR(run.tempos().back(), changed, 1);
+        run.pulses(6 * 30, changed, 1.0);
+        EXPECT_EQ(run.tempos().back(), changed);
+    }
 }
 
 TEST(ClockFollow, PeriodsBeyondTheSliderAreHeldWithinIt) {
     ClockRun fast;
     fast.settings.followClock = true;
-    fast.pulses(6 * 4, 0.3, 0);  // far faster than 1 ms a step
+    fast.pulses(6 * 4, 7, 0);
     ASSERT_FALSE(fast.tempos().empty());
-    EXPECT_EQ(fast.tempos().back(), 1);
+    EXPECT_EQ(fast.tempos().back(), 7);
 
     ClockRun slow;
     slow.settings.followClock = true;
@@ -182,6 +184,13 @@ TEST(ClockFollow, PeriodsBeyondTheSliderAreHeldWithinIt) {
     EXPECT_EQ(slow.tempos().back(), 1590);
     slow.pulses(6 * 30, 1650, 0);  // slower than the slider's end, pulses still within the gap limit
     EXPECT_EQ(slow.tempos().back(), 1600);
+}
+
+TEST(ClockFollow, PulsesFasterThanAnyMusicAreTakenAsABunchAndSetNoTempo) {
+    ClockRun run;
+    run.settings.followClock = true;
+    run.pulses(6 * 50, 3, 0);  // 0.5 ms a pulse
+    EXPECT_TRUE(run.tempos().empty());
 }
 
 TEST(ClockFollow, AClockThatStoppedStartsAFreshFit) {
@@ -216,4 +225,25 @@ TEST(ClockFollow, TimeGoingBackwardsRestartsInsteadOfReportingNonsense) {
     for (int t : run.tempos()) EXPECT_EQ(t, 125);
 }
 
+}  // namespace
+
+namespace {
+// A sender held up for a while sends the pulses it owes all at once, then goes on.
+TEST(ClockFollow, ASenderThatStallsAndCatchesUpDoesNotMoveTheTempo) {
+    // Owed pulses come all at once (read from a backlog) or back to back at MIDI's wire speed.
+    for (std::int64_t spacingNs : {1'000, 320'000})
+        for (int owed : {2, 5, 14, 40}) {
+            ClockRun run;
+            run.settings.followClock = true;
+            run.pulses(6 * 20, 125, 0.5);
+            ASSERT_EQ(run.tempos().back(), 125);
+            const double pulseNs = 125.0 / 6 * 1e6;
+            const std::int64_t caughtUp = run.now + static_cast<std::int64_t>((owed - 1) * pulseNs);
+            for (int i = 0; i < owed; ++i) run.mapper.handle({MidiEventKind::Clock, 0, caughtUp + i * spacingNs});
+            run.now += static_cast<std::int64_t>(owed * pulseNs);
+            run.pulses(6 * 20, 125, 0.5);
+            for (int t : run.tempos()) EXPECT_NEAR(t, 125, 2) << owed << " pulses owed, " << spacingNs << " ns apart";
+            EXPECT_EQ(run.tempos().back(), 125) << owed << " pulses owed, " << spacingNs << " ns apart";
+        }
+}
 }  // namespace

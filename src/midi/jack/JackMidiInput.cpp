@@ -25,6 +25,8 @@ bool JackMidiInput::start(const std::string& clientName) {
     client_ = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
     quietJack = false;
     if (!client_) return false;
+    sampleRate_ = static_cast<std::int64_t>(jack_get_sample_rate(client_));
+    if (sampleRate_ <= 0) sampleRate_ = 48000;
     port_ = jack_port_register(client_, kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput | JackPortIsTerminal, 0);
     if (!port_ || jack_set_process_callback(client_, &JackMidiInput::process, this) != 0 ||
         jack_set_port_connect_callback(client_, &JackMidiInput::connectionChanged, this) != 0) {
@@ -51,10 +53,14 @@ std::string JackMidiInput::portName() const { return port_ ? jack_port_name(port
 
 int JackMidiInput::process(unsigned nframes, void* arg) {
     auto* self = static_cast<JackMidiInput*>(arg);
-    // The offset from JACK's microsecond clock to the steady clock, once a cycle.
+    // The offset from JACK's microsecond clock to the steady clock, once a cycle. An
+    // event's frame lies in this cycle, but it arrived during the cycle before, while
+    // this one was being prepared: its time is its frame's time less one period, which
+    // also keeps every time at or before now.
     const std::int64_t steadyNs = std::chrono::steady_clock::now().time_since_epoch().count();
-    const std::int64_t offsetNs = steadyNs - static_cast<std::int64_t>(jack_get_time()) * 1000;
     const jack_nframes_t cycleStart = jack_last_frame_time(self->client_);
+    const std::int64_t periodNs = static_cast<std::int64_t>(nframes) * 1'000'000'000 / self->sampleRate_;
+    const std::int64_t offsetNs = steadyNs - static_cast<std::int64_t>(jack_get_time()) * 1000 - periodNs;
 
     if (self->disconnected_.exchange(false, std::memory_order_acq_rel)) {
         self->parser_.reset();

@@ -39,6 +39,7 @@ private:
     MidiByteParser parser_;
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
+    std::int64_t sampleRate_ = 48000;
     // Set by JACK's notification thread when a connection to the port goes away; the
     // process callback then releases the held note.
     std::atomic<bool> disconnected_{false};

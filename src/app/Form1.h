@@ -22,6 +22,9 @@ class KeyboardPicture;
 class MainSurface;
 class DialogHelp;
 class FrmAbout;
+class MidiHost;
+class MidiFeedback;
+class EnginePerformanceSink;
 
 // The main window: binds the synthesizer's controls to widgets, shows what the sound
 // engine does at display rate and offers the commands. The synthesizer itself lives outside.
@@ -67,6 +70,9 @@ public:
     LampWidget* lamp(const QString& name) const;
     DialogHelp* helpDialog() const { return help_; }
     FrmAbout* aboutDialog() const { return about_; }
+    MidiHost* midi() const { return midi_.get(); }
+    // What the ALSA sequencer input plays into (its thread's lane of the engine).
+    EnginePerformanceSink* midiSink() const { return alsaSink_.get(); }
 
 protected:
     void closeEvent(QCloseEvent*) override;
@@ -76,7 +82,9 @@ private:
     void buildControls();   // Form1Layout.cpp
     void buildMenus();      // Form1Commands.cpp
     void nameControls();    // Form1Accessibility.cpp
+    void buildMidiMenu();   // Form1Midi.cpp
     void refreshDisplays();
+    void showMidi();  // the key lamp and tempo that MIDI input set, Form1Midi.cpp
 
     Synth& synth_;
     MainSurface* surface_ = nullptr;
@@ -90,6 +98,10 @@ private:
     QTimer* displayRefresh_ = nullptr;
     DialogHelp* help_ = nullptr;
     FrmAbout* about_ = nullptr;
+    // MIDI input ends (its threads joined) before the sinks it calls go.
+    std::unique_ptr<MidiFeedback> midiFeedback_;
+    std::unique_ptr<EnginePerformanceSink> alsaSink_, jackSink_;
+    std::unique_ptr<MidiHost> midi_;
 };
 
 }  // namespace ks

@@ -3,6 +3,7 @@
 
 #include "app/Form1.h"
 #include "engine/Synth.h"
+#include "midi/qt/MidiHost.h"
 #include "sound/sdl/SdlAudioDevice.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     ks::Form1 form(synth);
     // Without an audio output the program ends at once, silently.
     if (!form.load()) return 1;
+    form.midi()->start();
     form.show();
     return app.exec();
 }

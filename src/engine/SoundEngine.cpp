@@ -26,7 +26,8 @@ SoundEngine::SoundEngine(std::unique_ptr<AudioDevice> device, ClockFunction cloc
                  clock ? std::move(clock) : ClockFunction([this] { return tickSeconds_; })),
       clock_(panel_, voice_, [this] { generator_.tick(); }),
       events_(kWindowQueue),
-      external_(kExternalQueue) {
+      external_{moodycamel::ReaderWriterQueue<EngineEvent>(kExternalQueue),
+                moodycamel::ReaderWriterQueue<EngineEvent>(kExternalQueue)} {
     realTime_ = audio_.device() && audio_.device()->realTime();
     audio_.setSource(this);
     generator_.setOutput(&audio_);
@@ -60,10 +61,10 @@ void SoundEngine::flushBacklog() {
     while (!backlog_.empty() && events_.try_enqueue(backlog_.front())) backlog_.pop_front();
 }
 
-void SoundEngine::postExternal(EngineEvent e) {
+void SoundEngine::postExternal(int lane, EngineEvent e) {
+    if (lane < 0 || lane >= kExternalLanes) return;
     if (realTime_ && e.timeNs == 0) e.timeNs = steadyNs();
-    std::lock_guard<std::mutex> lock(externalProducers_);
-    external_.try_enqueue(e);  // a flood beyond the queue is dropped, never waited for
+    external_[static_cast<std::size_t>(lane)].try_enqueue(e);  // a flood beyond the queue is dropped, never waited for
 }
 
 bool SoundEngine::takeSnapshot() {
@@ -144,10 +145,12 @@ void SoundEngine::applyDueEvents(std::int64_t ms) {
         appliedSeq_ = e->seq;
         events_.pop();
     }
-    while (const EngineEvent* e = external_.peek()) {
-        if (!due(*e)) break;
-        apply(*e, ms);
-        external_.pop();
+    for (auto& lane : external_) {
+        while (const EngineEvent* e = lane.peek()) {
+            if (!due(*e)) break;
+            apply(*e, ms);
+            lane.pop();
+        }
     }
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 #include <readerwriterqueue/readerwriterqueue.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 
 #include "engine/EngineEvent.h"
 #include "engine/EngineSnapshot.h"
@@ -49,8 +49,9 @@ public:
     const EngineSnapshot& snapshot() const { return snapshots_.front(); }
     // The sequencer's position now (the step the next step tick plays).
     std::int16_t currentStep() const { return currentStep_.load(std::memory_order_relaxed); }
-    // Events from other threads (MIDI input): several producers, each call is short.
-    void postExternal(EngineEvent e);
+    // Events from another thread (a MIDI input): one lane for each producing thread.
+    static constexpr int kExternalLanes = 2;
+    void postExternal(int lane, EngineEvent e);
 
     // The rendering thread (the device's, or the caller's offline).
     void render(std::int16_t* out, int frames) override;
@@ -98,8 +99,7 @@ private:
 
     // Between the threads.
     moodycamel::ReaderWriterQueue<EngineEvent> events_;    // from the window
-    moodycamel::ReaderWriterQueue<EngineEvent> external_;  // from other threads
-    std::mutex externalProducers_;
+    std::array<moodycamel::ReaderWriterQueue<EngineEvent>, kExternalLanes> external_;  // from other threads
     TripleBuffer<EngineSnapshot> snapshots_;
 
     // Window thread's state.

@@ -28,6 +28,7 @@ struct EngineSnapshot {
 
     // Counters since the engine started.
     std::uint64_t appliedSeq = 0;       // the last event taken from the window
+    std::int64_t externalApplied = 0;   // events taken from other threads (MIDI)
     std::int64_t samples = 0;           // rendered
     std::int64_t waveformTicks = 0;
     std::int64_t decayTicks = 0;

@@ -21,7 +21,8 @@ constexpr std::size_t kExternalQueue = 4096;
 }  // namespace
 
 SoundEngine::SoundEngine(std::unique_ptr<AudioDevice> device, ClockFunction clock)
-    : audio_(std::move(device)),
+    : wallClock_(&steadyNs),
+      audio_(std::move(device)),
       generator_(voice_, panel_.Optos1, panel_.Optos2,
                  clock ? std::move(clock) : ClockFunction([this] { return tickSeconds_; })),
       clock_(panel_, voice_, [this] { generator_.tick(); }),
@@ -52,7 +53,7 @@ void SoundEngine::ReleaseAudio() { audio_.ReleaseAudio(); }
 
 void SoundEngine::post(EngineEvent e) {
     e.seq = ++postedSeq_;
-    if (realTime_ && e.timeNs == 0) e.timeNs = steadyNs();
+    if (realTime_ && e.timeNs == 0) e.timeNs = wallClock_();
     flushBacklog();
     if (!backlog_.empty() || !events_.try_enqueue(e)) backlog_.push_back(e);
 }
@@ -63,7 +64,7 @@ void SoundEngine::flushBacklog() {
 
 void SoundEngine::postExternal(int lane, EngineEvent e) {
     if (lane < 0 || lane >= kExternalLanes) return;
-    if (realTime_ && e.timeNs == 0) e.timeNs = steadyNs();
+    if (realTime_ && e.timeNs == 0) e.timeNs = wallClock_();
     external_[static_cast<std::size_t>(lane)].try_enqueue(e);  // a flood beyond the queue is dropped, never waited for
 }
 
@@ -80,7 +81,7 @@ void SoundEngine::render(std::int16_t* out, int frames) {
         return;
     }
     if (realTime_) {
-        timeline_.blockStarts(steadyNs(), samples_);
+        timeline_.blockStarts(wallClock_(), samples_);
         if (frames > latencyFrames_.load(std::memory_order_relaxed))
             latencyFrames_.store(frames, std::memory_order_relaxed);
     }
@@ -149,6 +150,7 @@ void SoundEngine::applyDueEvents(std::int64_t ms) {
         while (const EngineEvent* e = lane.peek()) {
             if (!due(*e)) break;
             apply(*e, ms);
+            ++externalApplied_;
             lane.pop();
         }
     }
@@ -231,6 +233,7 @@ void SoundEngine::publish() {
     s.cycle1 = generator_.cycleBytes1();
     s.cycle2 = generator_.cycleBytes2();
     s.appliedSeq = appliedSeq_;
+    s.externalApplied = externalApplied_;
     s.samples = samples_;
     s.waveformTicks = waveformTicks_;
     s.decayTicks = decayTicks_;

@@ -36,6 +36,11 @@ public:
     explicit SoundEngine(std::unique_ptr<AudioDevice> device, ClockFunction clock = nullptr);
     ~SoundEngine() override;
 
+    // The wall clock events are stamped with and blocks are timed by (steady clock nanoseconds);
+    // tests replace it before anything renders.
+    using WallClock = std::int64_t (*)();
+    void setWallClock(WallClock clock) { wallClock_ = clock; }
+
     // Window thread.
     bool InitAudio(std::uintptr_t windowHandle);
     void startPlayback();
@@ -75,6 +80,8 @@ private:
     void publish();
     void flushBacklog();
 
+    WallClock wallClock_;
+
     // Rendering thread's state.
     ControlPanel panel_;  // the engine's copy of every value the sound reads
     VoiceState voice_;
@@ -93,6 +100,7 @@ private:
     std::int64_t blockStart_ = 0;      // first sample of the block being rendered
     std::int64_t waveformTicks_ = 0, decayTicks_ = 0, steps_ = 0;
     std::uint64_t appliedSeq_ = 0;
+    std::int64_t externalApplied_ = 0;
     std::atomic<bool> rendering_{false};
     std::atomic<int> latencyFrames_{0};
     std::atomic<std::int16_t> currentStep_{0};

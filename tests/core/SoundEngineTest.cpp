@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -175,4 +176,61 @@ TEST(TimelineClock, FollowsJitteryBlocksAndRestartsAfterABreak) {
     // The device stopped for a second and came back: the map starts again from there.
     t.blockStarts(ns + 1'000'000'000, sample);
     EXPECT_EQ(t.sampleAt(ns + 1'000'000'000), sample);
+}
+
+namespace {
+// A device that says it plays in real time; the test renders its blocks on a clock of its own.
+struct RealTimeFake : test::FakeAudioDevice {
+    bool realTime() const override { return true; }
+};
+std::int64_t fakeNowNs = 0;
+}  // namespace
+
+// Something that happens at wall time t is heard one block later, on the first millisecond
+// boundary at or after that point of the timeline: never at the next block's start, never
+// more than a millisecond late.
+TEST(SoundEngine, EventsLandOneBlockAfterTheyHappenOnTheirOwnMillisecond) {
+    Synth synth(std::make_unique<RealTimeFake>());
+    synth.engine().setWallClock([] { return fakeNowNs; });
+    fakeNowNs = 0;
+    ASSERT_TRUE(synth.InitAudio(0));
+    synth.startPlayback();
+    synth.applyStartValues();
+    for (int i = 0; i < kSteps; ++i) {
+        synth.panel.Slidertl1[i].setValue(1);  // shape "2": -A or 0
+        synth.panel.slider1[i].setValue(25);   // 4 ms notes
+    }
+    constexpr int kBlock = 256;
+    const double blockNs = kBlock * 1e9 / SoundEngine::kRate;
+    const double nsPerSample = 1e9 / SoundEngine::kRate;
+    std::vector<std::int16_t> out;
+    std::vector<std::int64_t> expected;
+    // Every fourth block a note arrives, at a different point between two blocks each time.
+    const double offsetsMs[] = {0.0, 0.3, 2.1, 5.5, 7.77, 9.9, 11.5, 4.05};
+    for (int k = 0; k < 80; ++k) {
+        fakeNowNs = static_cast<std::int64_t>(k * blockNs);
+        out.resize(out.size() + kBlock);
+        synth.engine().render(out.data() + out.size() - kBlock, kBlock);
+        if (k >= 4 && k % 8 == 4) {
+            const double at = k * blockNs + offsetsMs[(k / 8) % 8] * 1e6;
+            EngineEvent note = EngineEvent::of(EngineEventKind::Note, 12);
+            note.timeNs = static_cast<std::int64_t>(at);
+            synth.engine().postExternal(0, note);
+            // The sample rendered at that moment, one block on, then the next boundary.
+            const auto target = static_cast<std::int64_t>(std::floor(at / nsPerSample)) + kBlock;
+            std::int64_t ms = target * 20 / 441;
+            while (SoundEngine::boundarySample(ms) < target) ++ms;
+            expected.push_back(ms);
+        }
+    }
+    std::vector<std::int64_t> heard;
+    for (std::int64_t ms = 1; SoundEngine::boundarySample(ms + 1) <= static_cast<std::int64_t>(out.size()); ++ms) {
+        auto silent = [&](std::int64_t m) {
+            for (auto i = SoundEngine::boundarySample(m); i < SoundEngine::boundarySample(m + 1); ++i)
+                if (out[static_cast<std::size_t>(i)] != 0) return false;
+            return true;
+        };
+        if (silent(ms - 1) && !silent(ms)) heard.push_back(ms);
+    }
+    EXPECT_EQ(heard, expected);
 }

@@ -62,6 +62,8 @@ TEST_F(MidiFlood, TenThousandMixedEventsASecondForTenSeconds) {
     ASSERT_TRUE(plugIn(flooder, "ks-test-flooder"));
     int lampChanges = 0;
     synth->panel.Pickeys.listen([&](Colour) { ++lampChanges; });
+    ASSERT_TRUE(synth->settle());
+    const std::int64_t takenBefore = synth->snapshot().externalApplied;
 
     long baselineKiB = 0;
     std::string baseline;
@@ -81,14 +83,18 @@ TEST_F(MidiFlood, TenThousandMixedEventsASecondForTenSeconds) {
     const long endKiB = residentKiB();
     const std::int64_t sent = flooder.floodSent();
     runFor(200);
+    ASSERT_TRUE(synth->settle());
+    const std::int64_t taken = synth->snapshot().externalApplied - takenBefore;
 
-    reportFigure("MIDI flood: " + std::to_string(sent) + " messages in 10 s, the key lamp changed " +
+    reportFigure("MIDI flood: " + std::to_string(sent) + " messages in 10 s, " + std::to_string(taken) +
+                 " notes and transport events taken by the sound engine, the key lamp (shown at display rate) changed " +
                  std::to_string(lampChanges) + " times");
     reportFigure("MIDI flood: window timer gaps, before: " + baseline + "; during: " + probe.summary());
     reportFigure("MIDI flood: resident memory " + std::to_string(baselineKiB) + " KiB before, " +
                  std::to_string(afterWarmUpKiB) + " KiB after 2 s, " + std::to_string(endKiB) + " KiB after 10 s");
     EXPECT_GE(sent, 90000) << "the sender fell far short of 10,000 a second";
-    EXPECT_GT(lampChanges, 1000) << "the notes in the flood did not play";
+    EXPECT_GT(taken, 1000) << "the notes in the flood did not play";
+    EXPECT_GT(lampChanges, 50) << "the key lamp did not follow";
 #if !defined(__SANITIZE_ADDRESS__)
     // (AddressSanitizer keeps freed memory in quarantine, so there it grows by design.)
     EXPECT_LT(endKiB - afterWarmUpKiB, 1024) << "memory grew under the flood";

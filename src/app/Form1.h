@@ -10,6 +10,7 @@
 class QPushButton;
 class QLabel;
 class QTimer;
+class QMenu;
 
 namespace ks {
 
@@ -25,6 +26,7 @@ class PacedTimer;
 class ScheduledTimer;
 class DialogHelp;
 class FrmAbout;
+class DocumentSession;
 
 // The main window: binds the synthesizer's controls to widgets, drives its three
 // timers and offers the commands. The synthesizer itself lives outside.
@@ -56,6 +58,15 @@ public:
     void showHelp();
     void showAbout();
 
+    // Documents (Form1Document.cpp). Each message box names the file and the reason of a failure.
+    void openDocument();                      // asks for the file
+    bool openDocumentFile(const QString& path);
+    bool saveDocument();                      // into the open document's file, or asks for one
+    bool saveDocumentAs();                    // asks for the file
+    bool saveDocumentTo(const QString& path);
+    void reopenLastSession();
+    DocumentSession* document() const { return document_; }
+
     // How a confirmed exit ends the program: at once, without the unload step.
     std::function<void()> terminate;
 
@@ -73,12 +84,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent*) override;
+    void showEvent(QShowEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();   // Form1Layout.cpp
     void buildMenus();      // Form1Commands.cpp
     void nameControls();    // Form1Accessibility.cpp
+    void buildDocumentMenus(QMenu* file);  // Form1Document.cpp
+    void updateTitle();
+    void placeHelpBeside();
     void refreshDisplays();
 
     Synth& synth_;
@@ -97,6 +112,8 @@ private:
     QTimer* audioWatch_ = nullptr;
     DialogHelp* help_ = nullptr;
     FrmAbout* about_ = nullptr;
+    DocumentSession* document_ = nullptr;
+    QString caption_;
 };
 
 }  // namespace ks

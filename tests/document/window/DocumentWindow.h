@@ -26,6 +26,9 @@ inline const QString kCaption = "Kreidon Synth (SEQUENCER 32) by TORVANEK 2";
 class DocumentWindow : public WindowFixture {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        // Each test keeps its last session in a data folder of its own.
+        qputenv("XDG_DATA_HOME", dataHome().toLocal8Bit());
         QSettings().clear();
         WindowFixture::SetUp();
         form->move(0, 0);
@@ -35,6 +38,8 @@ protected:
     }
 
     QString file(const QString& name) const { return dir.filePath(name); }
+    QString dataHome() const { return dir.filePath("data"); }
+    QString lastSessionFile() const { return dataHome() + "/" + QApplication::applicationName() + "/last-session.ksynth"; }
     DocumentSession& document() { return *form->document(); }
 
     PanelValues values() const { return captureValues(synth->panel, synth->pen.colour); }

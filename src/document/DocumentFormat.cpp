@@ -21,16 +21,40 @@ const ControlPanel& rangesPanel() {
     return panel;
 }
 
+// The colours of a picture, or nothing when there are more than a palette image holds.
+std::optional<QList<QRgb>> coloursOf(const QImage& rgb) {
+    QList<QRgb> table;
+    QRgb last = 0;
+    bool any = false;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = line[x] | 0xFF000000u;
+            if (any && c == last) continue;  // runs of one colour are the common case
+            any = true;
+            last = c;
+            if (!table.contains(c)) {
+                if (table.size() == 256) return std::nullopt;
+                table.append(c);
+            }
+        }
+    }
+    return table;
+}
+
 QByteArray encodeBoard(const QImage& board) {
+    QImage rgb = board.format() == QImage::Format_RGB32 ? board : board.convertToFormat(QImage::Format_RGB32);
+    rgb.setDevicePixelRatio(1.0);  // the ratio is kept in the JSON, not in the PNG
+    // A drawing is black with lines of the palette's eight colours: as a palette image it
+    // is a few times smaller and quicker to write, and still exact. A picture of more
+    // colours is written as it is.
+    if (const auto table = coloursOf(rgb))
+        rgb = rgb.convertToFormat(QImage::Format_Indexed8, *table, Qt::ThresholdDither | Qt::AvoidDither);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    // A drawing is a few flat colours on black: light compression already makes it small,
-    // and keeps saving a heavily drawn board quick.
-    writer.setCompression(1);
-    QImage rgb = board.format() == QImage::Format_RGB32 ? board : board.convertToFormat(QImage::Format_RGB32);
-    rgb.setDevicePixelRatio(1.0);  // the ratio is kept in the JSON, not in the PNG
+    writer.setQuality(50);  // a middle zlib level: small files, quick writes
     writer.write(rgb);
     return png;
 }
@@ -179,35 +203,40 @@ QImage readBoard(Reader& r, const QJsonObject& board) {
 int boardPixelSize(double ratio) { return qRound(kBoardLogicalSize * ratio); }
 
 QByteArray encodeDocument(const Document& d, const SessionInfo* session) {
-    QJsonObject panel;
+    // Written by hand rather than through QJsonObject, which sorts its keys: the format's
+    // name and version come first, where a person and the desktop's file type look.
+    auto json = [](const QJsonValue& v) {
+        const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+        return a.mid(1, a.size() - 2);
+    };
+    auto name = [](std::string_view n) { return QByteArray(n.data(), qsizetype(n.size())); };
+    QByteArray out;
+    out.reserve(64 * 1024);
+    out += "{\n    \"format\": " + json(kDocumentFormatName) + ",\n";
+    out += "    \"version\": " + QByteArray::number(kDocumentFormatVersion) + ",\n";
+    out += "    \"panel\": {\n";
     for (int row = 0; row < PanelValues::kRows; ++row) {
         QJsonArray a;
         for (int v : d.values.steps[row]) a.append(v);
-        panel.insert(QString::fromLatin1(kStepRowNames[row].data(), kStepRowNames[row].size()), a);
+        out += "        \"" + name(kStepRowNames[row]) + "\": " + QJsonDocument(a).toJson(QJsonDocument::Compact) + ",\n";
     }
-    for (const auto& s : kSingleSliders)
-        panel.insert(QString::fromLatin1(s.name.data(), s.name.size()), d.values.*s.field);
-
-    QJsonObject board;
-    board.insert("devicePixelRatio", d.board.devicePixelRatio());
-    board.insert("width", d.board.width());
-    board.insert("height", d.board.height());
-    board.insert("png", QString::fromLatin1(encodeBoard(d.board).toBase64()));
-
-    QJsonObject top;
-    top.insert("format", kDocumentFormatName);
-    top.insert("version", kDocumentFormatVersion);
-    top.insert("panel", panel);
-    top.insert("drawMode", d.values.drawMode);
-    top.insert("penColour", colourName(d.values.penColour));
-    top.insert("board", board);
+    for (size_t i = 0; i < kSingleSliders.size(); ++i)
+        out += "        \"" + name(kSingleSliders[i].name) + "\": " + QByteArray::number(d.values.*kSingleSliders[i].field) +
+               (i + 1 < kSingleSliders.size() ? ",\n" : "\n");
+    out += "    },\n";
+    out += "    \"drawMode\": " + QByteArray::number(d.values.drawMode) + ",\n";
+    out += "    \"penColour\": " + json(colourName(d.values.penColour)) + ",\n";
     if (session) {
-        QJsonObject s;
-        s.insert("document", session->documentPath);
-        s.insert("modified", session->modified);
-        top.insert("session", s);
+        out += "    \"session\": {\"document\": " + json(session->documentPath) +
+               ", \"modified\": " + (session->modified ? "true" : "false") + "},\n";
     }
-    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+    out += "    \"board\": {\n";
+    out += "        \"devicePixelRatio\": " + json(d.board.devicePixelRatio()) + ",\n";
+    out += "        \"width\": " + QByteArray::number(d.board.width()) + ",\n";
+    out += "        \"height\": " + QByteArray::number(d.board.height()) + ",\n";
+    out += "        \"png\": \"" + encodeBoard(d.board).toBase64() + "\"\n";
+    out += "    }\n}\n";
+    return out;
 }
 
 DocumentReadResult decodeDocument(const QByteArray& bytes) {

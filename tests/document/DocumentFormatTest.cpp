@@ -55,8 +55,20 @@ TEST(DocumentFormat, RoundTripKeepsEveryValueAndEveryPixelAtOneAndTwoTimesPixelR
     }
 }
 
+TEST(DocumentFormat, PictureOfMoreColoursThanAPaletteHoldsComesBackExactly) {
+    Document d = test::sampleDocument(1.0, 10);
+    for (int y = 0; y < d.board.height(); ++y)
+        for (int x = 0; x < d.board.width(); ++x) d.board.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    const DocumentReadResult read = decodeDocument(encodeDocument(d));
+    ASSERT_TRUE(read.ok()) << read.reason.toStdString();
+    EXPECT_EQ(read.document->board, d.board);
+}
+
 TEST(DocumentFormat, FileIsReadableJsonWithFormatVersionAndValuesByName) {
-    const QJsonObject top = parse(encodeDocument(test::sampleDocument(1.0)));
+    const QByteArray bytes = encodeDocument(test::sampleDocument(1.0));
+    // The name and version open the file, where the desktop's file type looks for them.
+    EXPECT_TRUE(bytes.startsWith("{\n    \"format\": \"kreidon-synth-document\",\n    \"version\": 1,\n")) << bytes.left(80).toStdString();
+    const QJsonObject top = parse(bytes);
     EXPECT_EQ(top.value("format").toString(), kDocumentFormatName);
     EXPECT_EQ(top.value("version").toInt(), kDocumentFormatVersion);
     EXPECT_EQ(top.value("panel").toObject().value("Slider9").toInt(), 24);

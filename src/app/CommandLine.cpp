@@ -49,8 +49,13 @@ CommandLine parseCommandLine(const QStringList& allArguments) {
     };
     if (!parser.parse(arguments))
         return exitWith(2, QString("%1: %2\nTry '%1 --help'.\n").arg(program, parser.errorText()), true);
-    if (parser.isSet(help) || parser.isSet("help-all"))
-        return exitWith(0, parser.helpText().replace("<executable_name>", program), false);
+    if (parser.isSet(help) || parser.isSet("help-all")) {
+        // The usage line names the program as it was called, with or without an application object.
+        QString text = parser.helpText();
+        const qsizetype start = text.indexOf("Usage: ") + 7;
+        text.replace(start, text.indexOf(' ', start) - start, program);
+        return exitWith(0, text, false);
+    }
     if (parser.isSet(version)) return exitWith(0, QString("%1 %2.%3.%4\n").arg(program).arg(KS_VERSION_MAJOR).arg(KS_VERSION_MINOR).arg(KS_VERSION_PATCH), false);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)

@@ -178,6 +178,8 @@ void DocumentSession::keepInBackground() {
 
 void DocumentSession::keepNow() {
     keepTimer_.stop();
+    // A run that changed nothing leaves the previous run's file alone; any other writes its state.
+    if (keptThisRun_) unkept_ = true;
     keepInBackground();
     store_.flush();
 }

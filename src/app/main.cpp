@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/DocumentSession.h"
+#include "app/TerminationSignals.h"
 #include "app/Form1.h"
 #include "engine/Synth.h"
 #include "sound/sdl/SdlAudioDevice.h"
@@ -27,6 +29,11 @@ int main(int argc, char** argv) {
     // Without an audio output the program ends at once, silently.
     if (!form.load()) return 1;
     form.show();
+    // Ended by a signal, the program ends as before, but with the last session kept first.
+    ks::TerminationSignals terminationSignals([&form](int signal) {
+        form.document()->keepNow();
+        ks::TerminationSignals::endBySignal(signal);
+    });
     // A document named on the command line opens once start-up is done and the window is up.
     if (!commandLine.document.isEmpty())
         QTimer::singleShot(0, &form, [&form, path = commandLine.document] { form.openDocumentFile(path); });

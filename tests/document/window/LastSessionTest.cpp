@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "DocumentWindow.h"
+#include "app/TerminationSignals.h"
 #include "document/DocumentFile.h"
 
 using namespace ks;
@@ -126,4 +127,40 @@ TEST_F(LastSession, SurvivesSigkillOfTheRealProgram) {
     EXPECT_EQ(values(), opened.values);
     EXPECT_EQ(board().pixelColor(5, 5), QColor(Qt::red));
     EXPECT_EQ(title(), "tune.ksynth - " + kCaption);
+}
+
+TEST(TerminationSignals, ReachTheEventLoopAsCallsWithTheirNumber) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        std::vector<int> seen;
+        TerminationSignals handler([&](int s) { seen.push_back(s); });
+        ::raise(signal);
+        for (int i = 0; i < 50 && seen.empty(); ++i) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        EXPECT_EQ(seen, std::vector<int>{signal});
+    }
+}
+
+TEST_F(LastSession, SigtermKeepsTheSessionAndEndsTheProgramByTheSignal) {
+    Document opened{values(), board()};
+    opened.values.sltempo = 999;
+    ASSERT_EQ(writeDocumentFile(file("tune.ksynth"), encodeDocument(opened)), "");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    env.insert("XDG_DATA_HOME", dataHome());
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    program.setProcessEnvironment(env);
+    program.start(KS_PROGRAM, {file("tune.ksynth")});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(waitForFile(lastSessionFile(), 10000));
+    // Gone again: only the signal's handler can write it now.
+    QFile::remove(lastSessionFile());
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "ended by the signal, as before";
+    EXPECT_TRUE(QFile::exists(lastSessionFile())) << "kept at the signal";
 }

@@ -7,3 +7,6 @@ install(FILES ${CMAKE_SOURCE_DIR}/desktop/io.github.kreidon.KreidonSynth.metainf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/icon.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME kreidon-synth.png OPTIONAL)
+# The document's file type, so file managers open .ksynth files with the program.
+install(FILES ${CMAKE_SOURCE_DIR}/desktop/kreidon-synth-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME kreidon-synth.xml)

@@ -14,6 +14,8 @@ KS_PACKAGES=(
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra
   pulseaudio pulseaudio-utils
   xvfb xauth xdotool x11-utils
+  shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin appstream
+  clang libclang-rt-14-dev
 )
 
 ks_install_packages() {

@@ -10,6 +10,7 @@
 class QPushButton;
 class QLabel;
 class QTimer;
+class QMenu;
 
 namespace ks {
 
@@ -25,6 +26,7 @@ class FrmAbout;
 class MidiHost;
 class MidiFeedback;
 class EnginePerformanceSink;
+class DocumentSession;
 
 // The main window: binds the synthesizer's controls to widgets, shows what the sound
 // engine does at display rate and offers the commands. The synthesizer itself lives outside.
@@ -57,6 +59,15 @@ public:
     void showHelp();
     void showAbout();
 
+    // Documents (Form1Document.cpp). Each message box names the file and the reason of a failure.
+    void openDocument();                      // asks for the file
+    bool openDocumentFile(const QString& path);
+    bool saveDocument();                      // into the open document's file, or asks for one
+    bool saveDocumentAs();                    // asks for the file
+    bool saveDocumentTo(const QString& path);
+    void reopenLastSession();
+    DocumentSession* document() const { return document_; }
+
     // How a confirmed exit ends the program: at once, without the unload step.
     std::function<void()> terminate;
 
@@ -76,6 +87,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent*) override;
+    void showEvent(QShowEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -83,6 +95,9 @@ private:
     void buildMenus();      // Form1Commands.cpp
     void nameControls();    // Form1Accessibility.cpp
     void buildMidiMenu();   // Form1Midi.cpp
+    void buildDocumentMenus(QMenu* file);  // Form1Document.cpp
+    void updateTitle();
+    void placeHelpBeside();
     void refreshDisplays();
     void showMidi();  // the key lamp and tempo that MIDI input set, Form1Midi.cpp
 
@@ -102,6 +117,8 @@ private:
     std::unique_ptr<MidiFeedback> midiFeedback_;
     std::unique_ptr<EnginePerformanceSink> alsaSink_, jackSink_;
     std::unique_ptr<MidiHost> midi_;
+    DocumentSession* document_ = nullptr;
+    QString caption_;
 };
 
 }  // namespace ks

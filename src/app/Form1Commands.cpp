@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include "app/DocumentSession.h"
 #include "app/Form1.h"
 #include "dialogs/DialogHelp.h"
 #include "dialogs/FrmAbout.h"
@@ -22,6 +23,7 @@ void Form1::buildMenus() {
     };
     QMenu* file = menuBar()->addMenu("&file");
     file->setObjectName("mnufile");
+    buildDocumentMenus(file);
     item(file, "mnunew", "New Drawing", Qt::Key_D, &Form1::mnunew_Click);
     item(file, "mnureset", "Reset synth", Qt::Key_R, &Form1::mnureset_Click);
     item(file, "mnexit", "Exit", Qt::Key_Q, &Form1::exitCommand);
@@ -42,12 +44,14 @@ void Form1::buildMenus() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::Close) document_->keepNow();
     // A swatch is clicked, as a button is: left button released over it.
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (int i = 0; i < 8; ++i)
             if (watched == lamp(QString("lblcolor(%1)").arg(i))) {
                 synth_.paletteClick(i);
+                document_->recordChange("Pen Colour");
                 return true;
             }
     }
@@ -56,19 +60,29 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::cmdplay_Click() { synth_.play(); }
 void Form1::cmdstop_Click() { synth_.stop(); }
-void Form1::cmdreset_Click() { synth_.resetButton(); }
-void Form1::cmdnew_Click() { synth_.clearBoard(); }
+// Every change of the document is one step of the history.
+void Form1::cmdreset_Click() {
+    document_->recordCommand("Reset", [this] { synth_.resetButton(); });
+}
+void Form1::cmdnew_Click() {
+    document_->recordCommand("Clear Drawing", [this] { synth_.clearBoard(); });
+}
 
 void Form1::mnunew_Click() {
-    if (askYesNo(this, "New Drawing?", "New Drawing", QMessageBox::Question, true)) synth_.clearBoard();
+    if (askYesNo(this, "New Drawing?", "New Drawing", QMessageBox::Question, true))
+        document_->recordCommand("New Drawing", [this] { synth_.clearBoard(); });
 }
 
 void Form1::mnureset_Click() {
-    if (askYesNo(this, "Reset Synth?", "Reset Synth", QMessageBox::Question, true)) synth_.resetSynth();
+    if (askYesNo(this, "Reset Synth?", "Reset Synth", QMessageBox::Question, true))
+        document_->recordCommand("Reset Synth", [this] { synth_.resetSynth(); });
 }
 
 void Form1::exitCommand() {
-    if (askYesNo(this, "Exit Kreidon Synth?", "Exit Kreidon", QMessageBox::Critical, false)) terminate();
+    if (!askYesNo(this, "Exit Kreidon Synth?", "Exit Kreidon", QMessageBox::Critical, false)) return;
+    // The program ends at once; only the last session's state is written first.
+    document_->keepNow();
+    terminate();
 }
 
 void Form1::showHelp() {
@@ -76,6 +90,7 @@ void Form1::showHelp() {
         help_ = new DialogHelp(this);
         connect(help_, &DialogHelp::widenRequested, this, [this] { setWide(true); });
     }
+    if (!help_->isVisible()) placeHelpBeside();
     help_->show();
     help_->raise();
     help_->activateWindow();

@@ -1,12 +1,26 @@
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
 
+#include "app/CommandLine.h"
+#include "app/DocumentSession.h"
+#include "app/TerminationSignals.h"
 #include "app/Form1.h"
 #include "engine/Synth.h"
 #include "midi/qt/MidiHost.h"
 #include "sound/sdl/SdlAudioDevice.h"
 
 int main(int argc, char** argv) {
+    // --help and --version answer before any display or audio device is touched.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const ks::CommandLine commandLine = ks::parseCommandLine(arguments);
+    if (commandLine.action == ks::CommandLine::Action::Exit) {
+        std::fputs(commandLine.output.toLocal8Bit().constData(), commandLine.toStdErr ? stderr : stdout);
+        return commandLine.exitCode;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kreidon Synth3");
     QApplication::setApplicationVersion("3.1.1");
@@ -17,5 +31,13 @@ int main(int argc, char** argv) {
     if (!form.load()) return 1;
     form.midi()->start();
     form.show();
+    // Ended by a signal, the program ends as before, but with the last session kept first.
+    ks::TerminationSignals terminationSignals([&form](int signal) {
+        form.document()->keepNow();
+        ks::TerminationSignals::endBySignal(signal);
+    });
+    // A document named on the command line opens once start-up is done and the window is up.
+    if (!commandLine.document.isEmpty())
+        QTimer::singleShot(0, &form, [&form, path = commandLine.document] { form.openDocumentFile(path); });
     return app.exec();
 }

@@ -37,11 +37,15 @@ protected:
         auto* poll = new QTimer(form.get());
         auto tries = std::make_shared<int>(0);
         QObject::connect(poll, &QTimer::timeout, poll, [poll, yes, tries] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box && ++*tries <= 500) return;
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!modal && ++*tries <= 500) return;
             poll->stop();
             poll->deleteLater();
-            if (box) box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            if (box && box->button(QMessageBox::Yes))
+                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            else if (modal)
+                modal->reject();  // a file dialog, or a message with OK alone
         });
         poll->start(1);
     }
@@ -89,8 +93,8 @@ protected:
         if (!target) target = form.get();
         const int key = keys[pick(0, std::size(keys) - 1)];
         const auto mod = mods[pick(0, std::size(mods) - 1)];
-        // Ctrl+D, Ctrl+Q and the exit button's access key Alt+X ask a question.
-        if ((mod == Qt::ControlModifier && (key == Qt::Key_D || key == Qt::Key_Q)) ||
+        // Ctrl+D, Ctrl+Q and the exit button's access key Alt+X ask a question; Ctrl+S asks for a file.
+        if ((mod == Qt::ControlModifier && (key == Qt::Key_D || key == Qt::Key_Q || key == Qt::Key_S)) ||
             (mod == Qt::AltModifier && key == Qt::Key_X))
             answerNextQuestionAtRandom();
         QTest::keyPress(target, static_cast<Qt::Key>(key), mod);

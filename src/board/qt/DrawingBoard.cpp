@@ -38,6 +38,12 @@ void DrawingBoard::clearPicture() {
     update();
 }
 
+void DrawingBoard::setPicture(const QImage& picture) {
+    picture_ = picture.convertToFormat(QImage::Format_RGB32);
+    fitPicture();
+    update();
+}
+
 QPointF DrawingBoard::toBoard(const QPointF& pos) {
     return QPointF((std::floor(pos.x()) - kBorderPx) * kTwipsPerPixel,
                    (std::floor(pos.y()) - kBorderPx) * kTwipsPerPixel);
@@ -72,6 +78,7 @@ void DrawingBoard::drawPenLine(const QPointF& fromTwips, const QPointF& toTwips)
 void DrawingBoard::mousePressEvent(QMouseEvent* e) {
     const QPointF b = toBoard(e->position());
     synth_.boardPress(buttonOf(e->button()), static_cast<float>(b.x()), static_cast<float>(b.y()));
+    if (e->button() == Qt::LeftButton) emit strokeStarted();
 }
 
 void DrawingBoard::mouseMoveEvent(QMouseEvent* e) {
@@ -80,7 +87,10 @@ void DrawingBoard::mouseMoveEvent(QMouseEvent* e) {
     synth_.boardMove(static_cast<float>(b.x()), static_cast<float>(b.y()));
 }
 
-void DrawingBoard::mouseReleaseEvent(QMouseEvent* e) { synth_.boardRelease(buttonOf(e->button())); }
+void DrawingBoard::mouseReleaseEvent(QMouseEvent* e) {
+    synth_.boardRelease(buttonOf(e->button()));
+    if (e->button() == Qt::LeftButton) emit strokeFinished();
+}
 
 void DrawingBoard::paintEvent(QPaintEvent* e) {
     fitPicture();

@@ -19,9 +19,16 @@ public:
     // The drawing area's retained picture, at the widget's device pixel ratio.
     const QImage& picture() const { return picture_; }
     void clearPicture();
+    // Replaces the picture (an opened document, an undo); one of another pixel ratio is scaled to the board.
+    void setPicture(const QImage& picture);
     // Board coordinates (twips from the drawing area's top-left) of a widget position:
     // whole logical pixels, so inside the area x and y run 0..4980 in steps of 15.
     static QPointF toBoard(const QPointF& widgetPos);
+
+signals:
+    // A stroke runs from the left button's press on the board to its release.
+    void strokeStarted();
+    void strokeFinished();
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -1,0 +1,94 @@
+#pragma once
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUndoStack>
+#include <functional>
+
+#include "document/Document.h"
+#include "document/SessionStore.h"
+#include "document/StateCommand.h"
+#include "engine/Synth.h"
+
+namespace ks {
+
+class DrawingBoard;
+
+// The open document of the main window: which file it is, whether it has changes not
+// saved, the history of changes for undo and redo, the recent files and the last
+// session's file. It reads and writes the panel only through the sliders' models and
+// the board only through its picture.
+class DocumentSession : public QObject, public DocumentTarget {
+    Q_OBJECT
+public:
+    static constexpr int kKeepDelayMs = 2000;  // the last session is kept this long after a change
+    static constexpr int kHistoryLimit = 200;
+    static constexpr int kRecentLimit = 8;
+
+    DocumentSession(Synth& synth, DrawingBoard& board, QObject* parent = nullptr);
+    ~DocumentSession() override;
+
+    // From here on changes are recorded: the state after start-up is the first in the history.
+    void start();
+    bool started() const { return started_; }
+
+    QString path() const { return path_; }
+    bool isModified() const { return !history_.isClean(); }
+    // "name.ksynth* - caption" with a document, the caption alone without.
+    QString windowTitle(const QString& caption) const;
+    QUndoStack& history() { return history_; }
+
+    // Records one step when anything changed since the last one.
+    void recordChange(const QString& text);
+    // One step for an action of the person: whatever changed before it is recorded first.
+    void recordCommand(const QString& text, const std::function<void()>& action);
+    void strokeStarted();
+    void strokeFinished();
+
+    // Each returns an empty string, or the reason it failed; on failure nothing changed.
+    QString open(const QString& path);
+    QString save(const QString& path);
+    QString reopenLastSession();
+
+    QStringList recentFiles() const;
+
+    // The last session: kept in the background a few seconds after a change; keepNow writes
+    // at once and waits (exit).
+    void keepNow();
+    SessionStore& sessionStore() { return store_; }
+    QString lastSessionPath() const;  // the file "Reopen Last Session" reads
+
+    Document currentDocument() const;
+
+    // DocumentTarget
+    PanelValues currentValues() const override;
+    QImage currentBoard() const override;
+    void restore(const PanelValues& values, const QImage& board) override;
+
+signals:
+    void titleChanged();
+    void recentFilesChanged();
+
+private:
+    void markChanged();
+    void keepInBackground();
+    void addRecent(const QString& path);
+
+    Synth& synth_;
+    DrawingBoard& board_;
+    QUndoStack history_;
+    PanelValues committedValues_;
+    QImage committedBoard_;
+    bool started_ = false;
+    bool inStroke_ = false;
+    bool restoring_ = false;
+    QString path_;
+    SessionStore store_;
+    QTimer keepTimer_;
+    bool unkept_ = false;      // changes since the last session was last kept
+    bool keptThisRun_ = false; // the previous run's file has been moved aside
+};
+
+}  // namespace ks

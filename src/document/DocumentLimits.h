@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+
+namespace ks {
+
+// The file's name and version, written at its top.
+inline constexpr const char* kDocumentFormatName = "kreidon-synth-document";
+inline constexpr int kDocumentFormatVersion = 1;
+inline constexpr const char* kDocumentSuffix = "ksynth";
+
+// No file larger than this is read: a heavily drawn board is a few hundred KiB.
+inline constexpr std::int64_t kMaxDocumentBytes = 16 * 1024 * 1024;
+
+// The board's drawing area in logical pixels (333 x 333), and the device pixel ratios
+// a board may be kept at.
+inline constexpr int kBoardLogicalSize = 333;
+inline constexpr double kMinBoardPixelRatio = 1.0;
+inline constexpr double kMaxBoardPixelRatio = 4.0;
+
+}  // namespace ks

@@ -1,0 +1,180 @@
+// The document format: what is written comes back exactly, and every kind of bad file
+// is refused with its reason and no document.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+
+#include "DocumentSamples.h"
+#include "document/DocumentLimits.h"
+
+using namespace ks;
+
+namespace {
+
+QJsonObject parse(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
+QByteArray serialise(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+// Edits one value deep inside the JSON: path like {"panel", "Slider9"}.
+QJsonObject withValue(QJsonObject top, const QStringList& path, const QJsonValue& value) {
+    if (path.size() == 1) {
+        if (value.isUndefined())
+            top.remove(path[0]);
+        else
+            top.insert(path[0], value);
+        return top;
+    }
+    top.insert(path[0], withValue(top.value(path[0]).toObject(), path.mid(1), value));
+    return top;
+}
+
+QByteArray pngOf(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return png;
+}
+
+}  // namespace
+
+TEST(DocumentFormat, RoundTripKeepsEveryValueAndEveryPixelAtOneAndTwoTimesPixelRatio) {
+    for (double ratio : {1.0, 2.0}) {
+        const Document original = test::sampleDocument(ratio);
+        const DocumentReadResult read = decodeDocument(encodeDocument(original));
+        ASSERT_TRUE(read.ok()) << read.reason.toStdString();
+        EXPECT_EQ(read.document->values, original.values) << ratio;
+        EXPECT_EQ(read.document->board.devicePixelRatio(), ratio);
+        EXPECT_EQ(read.document->board.format(), QImage::Format_RGB32);
+        EXPECT_EQ(read.document->board, original.board) << "pixel ratio " << ratio;
+        EXPECT_FALSE(read.session.modified);
+        EXPECT_TRUE(read.session.documentPath.isEmpty());
+    }
+}
+
+TEST(DocumentFormat, PictureOfMoreColoursThanAPaletteHoldsComesBackExactly) {
+    Document d = test::sampleDocument(1.0, 10);
+    for (int y = 0; y < d.board.height(); ++y)
+        for (int x = 0; x < d.board.width(); ++x) d.board.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    const DocumentReadResult read = decodeDocument(encodeDocument(d));
+    ASSERT_TRUE(read.ok()) << read.reason.toStdString();
+    EXPECT_EQ(read.document->board, d.board);
+}
+
+TEST(DocumentFormat, FileIsReadableJsonWithFormatVersionAndValuesByName) {
+    const QByteArray bytes = encodeDocument(test::sampleDocument(1.0));
+    // The name and version open the file, where the desktop's file type looks for them.
+    EXPECT_TRUE(bytes.startsWith("{\n    \"format\": \"kreidon-synth-document\",\n    \"version\": 1,\n")) << bytes.left(80).toStdString();
+    const QJsonObject top = parse(bytes);
+    EXPECT_EQ(top.value("format").toString(), kDocumentFormatName);
+    EXPECT_EQ(top.value("version").toInt(), kDocumentFormatVersion);
+    EXPECT_EQ(top.value("panel").toObject().value("Slider9").toInt(), 24);
+    EXPECT_EQ(top.value("panel").toObject().value("sltempo").toInt(), 1600);
+    EXPECT_EQ(top.value("panel").toObject().value("VScroll1").toArray().size(), kSteps);
+    EXPECT_EQ(top.value("drawMode").toInt(), 1);
+    EXPECT_EQ(top.value("penColour").toString(), "#808080");
+}
+
+TEST(DocumentFormat, LastSessionCarriesItsDocumentsNameAndState) {
+    const SessionInfo info{"/home/someone/tune.ksynth", true};
+    const DocumentReadResult read = decodeDocument(encodeDocument(test::sampleDocument(1.0), &info));
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.session.documentPath, info.documentPath);
+    EXPECT_TRUE(read.session.modified);
+}
+
+TEST(DocumentFormat, UnknownValuesOfTheSameVersionAreIgnored) {
+    const QJsonObject top = withValue(parse(encodeDocument(test::sampleDocument(1.0))), {"comment"}, "made on a Sunday");
+    EXPECT_TRUE(decodeDocument(serialise(top)).ok());
+}
+
+TEST(DocumentFormat, BadFilesAreRefusedWithTheirReason) {
+    const Document sample = test::sampleDocument(1.0);
+    const QByteArray valid = encodeDocument(sample);
+    const QJsonObject top = parse(valid);
+    const QImage wrongSize = sample.board.copy(0, 0, 300, 300);
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        DocumentProblem problem;
+        const char* reasonSays;
+    };
+    const Case cases[] = {
+        {"empty file", "", DocumentProblem::NotJson, "not JSON"},
+        {"plain text", "hello, this is a letter", DocumentProblem::NotJson, "not JSON"},
+        {"a PNG picture", pngOf(sample.board), DocumentProblem::NotJson, "not JSON"},
+        {"truncated in the middle", valid.left(valid.size() / 2), DocumentProblem::Truncated, "cut off"},
+        {"truncated before the end", valid.left(valid.size() - 3), DocumentProblem::Truncated, "cut off"},
+        {"a JSON list", "[1, 2, 3]", DocumentProblem::NotADocument, "not a Kreidon Synth document"},
+        {"other format name", serialise(withValue(top, {"format"}, "drawing")), DocumentProblem::NotADocument,
+         "not a Kreidon Synth document"},
+        {"no format name", serialise(withValue(top, {"format"}, QJsonValue::Undefined)),
+         DocumentProblem::NotADocument, "not a Kreidon Synth document"},
+        {"newer version", serialise(withValue(top, {"version"}, 2)), DocumentProblem::NewerVersion, "newer version"},
+        {"version as text", serialise(withValue(top, {"version"}, "1")), DocumentProblem::WrongType, "version"},
+        {"version zero", serialise(withValue(top, {"version"}, 0)), DocumentProblem::OutOfRange, "version"},
+        {"missing version", serialise(withValue(top, {"version"}, QJsonValue::Undefined)),
+         DocumentProblem::MissingValue, "“version” is missing"},
+        {"missing panel", serialise(withValue(top, {"panel"}, QJsonValue::Undefined)), DocumentProblem::MissingValue,
+         "“panel” is missing"},
+        {"missing single slider", serialise(withValue(top, {"panel", "Slider9"}, QJsonValue::Undefined)),
+         DocumentProblem::MissingValue, "panel.Slider9"},
+        {"missing step row", serialise(withValue(top, {"panel", "slider1"}, QJsonValue::Undefined)),
+         DocumentProblem::MissingValue, "panel.slider1"},
+        {"missing board", serialise(withValue(top, {"board"}, QJsonValue::Undefined)), DocumentProblem::MissingValue,
+         "board"},
+        {"missing pen colour", serialise(withValue(top, {"penColour"}, QJsonValue::Undefined)),
+         DocumentProblem::MissingValue, "penColour"},
+        {"panel not an object", serialise(withValue(top, {"panel"}, 5)), DocumentProblem::WrongType, "panel"},
+        {"slider as text", serialise(withValue(top, {"panel", "Slider9"}, "five")), DocumentProblem::WrongType,
+         "panel.Slider9"},
+        {"slider as fraction", serialise(withValue(top, {"panel", "sltempo"}, 200.5)), DocumentProblem::WrongType,
+         "whole number"},
+        {"slider as true", serialise(withValue(top, {"panel", "Slider6"}, true)), DocumentProblem::WrongType,
+         "panel.Slider6"},
+        {"row not a list", serialise(withValue(top, {"panel", "Slidertone"}, 3)), DocumentProblem::WrongType,
+         "panel.Slidertone"},
+        {"row of 31 steps", serialise(withValue(top, {"panel", "VScroll1"}, QJsonArray::fromVariantList(QVariantList(31, 5)))),
+         DocumentProblem::WrongType, "32"},
+        {"step value as null", serialise(withValue(top, {"panel", "Sliderfm1"}, [] { QJsonArray a; for (int i = 0; i < 32; ++i) a.append(i == 9 ? QJsonValue() : QJsonValue(1)); return a; }())),
+         DocumentProblem::WrongType, "panel.Sliderfm1[9]"},
+        {"tone above its range", serialise(withValue(top, {"panel", "Slidertone"}, QJsonArray::fromVariantList(QVariantList(32, 25)))),
+         DocumentProblem::OutOfRange, "range 0 to 24"},
+        {"negative volume", serialise(withValue(top, {"panel", "VScroll1"}, QJsonArray::fromVariantList(QVariantList(32, -1)))),
+         DocumentProblem::OutOfRange, "panel.VScroll1[0]"},
+        {"tempo zero", serialise(withValue(top, {"panel", "sltempo"}, 0)), DocumentProblem::OutOfRange, "1 to 1600"},
+        {"length 33", serialise(withValue(top, {"panel", "Slider6"}, 33)), DocumentProblem::OutOfRange, "1 to 32"},
+        {"huge number", serialise(withValue(top, {"panel", "Slider9"}, 1e300)), DocumentProblem::WrongType,
+         "whole number"},
+        {"draw mode 3", serialise(withValue(top, {"drawMode"}, 3)), DocumentProblem::OutOfRange, "drawMode"},
+        {"pen colour not in the palette", serialise(withValue(top, {"penColour"}, "#123456")),
+         DocumentProblem::OutOfRange, "palette"},
+        {"pen colour not a colour", serialise(withValue(top, {"penColour"}, "white")), DocumentProblem::WrongType,
+         "#rrggbb"},
+        {"board of the wrong size", serialise(withValue(top, {"board", "width"}, 300)), DocumentProblem::BadBoard,
+         "333 × 333"},
+        {"oversized board", serialise(withValue(withValue(top, {"board", "width"}, 100000), {"board", "height"}, 100000)),
+         DocumentProblem::BadBoard, "333 × 333"},
+        {"picture smaller than declared", serialise(withValue(top, {"board", "png"}, QString(pngOf(wrongSize).toBase64()))),
+         DocumentProblem::BadBoard, "300 × 300"},
+        {"pixel ratio 100", serialise(withValue(top, {"board", "devicePixelRatio"}, 100)), DocumentProblem::BadBoard,
+         "pixel ratio"},
+        {"picture not base64", serialise(withValue(top, {"board", "png"}, "%%%% not base64")),
+         DocumentProblem::BadBoard, "base64"},
+        {"picture not a PNG", serialise(withValue(top, {"board", "png"}, QString(QByteArray("GIF89a....").toBase64()))),
+         DocumentProblem::BadBoard, "not a PNG"},
+        {"picture cut short", serialise(withValue(top, {"board", "png"}, QString(pngOf(sample.board).left(200).toBase64()))),
+         DocumentProblem::BadBoard, "damaged"},
+        {"larger than 16 MiB", QByteArray(kMaxDocumentBytes + 1, ' '), DocumentProblem::TooLarge, "16 MiB"},
+    };
+    for (const Case& c : cases) {
+        const DocumentReadResult read = decodeDocument(c.bytes);
+        EXPECT_FALSE(read.ok()) << c.what;
+        EXPECT_EQ(read.problem, c.problem) << c.what << ": " << read.reason.toStdString();
+        EXPECT_TRUE(read.reason.contains(QString::fromUtf8(c.reasonSays))) << c.what << ": " << read.reason.toStdString();
+    }
+}

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <unistd.h>
+
 #include "app/CommandLine.h"
 #include "app/DocumentSession.h"
 #include "app/TerminationSignals.h"
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
         std::fputs(commandLine.output.toLocal8Bit().constData(), commandLine.toStdErr ? stderr : stdout);
         return commandLine.exitCode;
     }
+    // A render needs neither a display nor a sound server.
+    if (commandLine.action == ks::CommandLine::Action::Render)
+        return ks::runRender(commandLine.render, stderr, isatty(STDERR_FILENO) != 0);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kreidon Synth3");

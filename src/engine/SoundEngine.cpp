@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "sequencer/NoteTrigger.h"
 #include "sound/LevelDecay.h"
@@ -68,6 +69,12 @@ void SoundEngine::postExternal(int lane, EngineEvent e) {
     external_[static_cast<std::size_t>(lane)].try_enqueue(e);  // a flood beyond the queue is dropped, never waited for
 }
 
+void SoundEngine::setTap(BlockTap* tap) {
+    tap_.store(tap, std::memory_order_release);
+    // A block being rendered may still hold the old tap: it is done within a block's time.
+    while (rendering_.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
 bool SoundEngine::takeSnapshot() {
     flushBacklog();
     return snapshots_.take();
@@ -86,6 +93,7 @@ void SoundEngine::render(std::int16_t* out, int frames) {
             latencyFrames_.store(frames, std::memory_order_relaxed);
     }
     renderBlock(out, frames);
+    if (BlockTap* tap = tap_.load(std::memory_order_acquire)) tap->push(out, frames);
     publish();
     rendering_.store(false, std::memory_order_release);
 }
@@ -154,6 +162,12 @@ void SoundEngine::applyDueEvents(std::int64_t ms) {
             lane.pop();
         }
     }
+}
+
+void SoundEngine::startPlayingAtOnce() {
+    clock_.play();
+    lastStepMs_ = 0;
+    nextStepMs_ = 0;
 }
 
 void SoundEngine::restartSteps(std::int64_t ms) {

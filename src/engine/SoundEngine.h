@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 
+#include "engine/BlockTap.h"
 #include "engine/EngineEvent.h"
 #include "engine/EngineSnapshot.h"
 #include "engine/TimelineClock.h"
@@ -58,9 +59,16 @@ public:
     static constexpr int kExternalLanes = 2;
     void postExternal(int lane, EngineEvent e);
 
+    // Window thread: every block rendered from now on also goes to `tap` (null: to none).
+    // When this returns the engine no longer uses the tap it had before.
+    void setTap(BlockTap* tap);
+
     // The rendering thread (the device's, or the caller's offline).
     void render(std::int16_t* out, int frames) override;
 
+    // Offline only, before rendering starts: the clock runs from step 0, which plays on the
+    // first millisecond (where "play" would wait one step period for it).
+    void startPlayingAtOnce();
     // Offline only, before rendering starts: the state an offline render starts from.
     ControlPanel& offlinePanel() { return panel_; }
     VoiceState& offlineVoice() { return voice_; }
@@ -102,6 +110,7 @@ private:
     std::uint64_t appliedSeq_ = 0;
     std::int64_t externalApplied_ = 0;
     std::atomic<bool> rendering_{false};
+    std::atomic<BlockTap*> tap_{nullptr};
     std::atomic<int> latencyFrames_{0};
     std::atomic<std::int16_t> currentStep_{0};
 

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "engine/Synth.h"
+#include "render/RenderToFile.h"
 
 class QPushButton;
 class QLabel;
 class QTimer;
 class QMenu;
+class QAction;
 
 namespace ks {
 
@@ -27,6 +29,7 @@ class MidiHost;
 class MidiFeedback;
 class EnginePerformanceSink;
 class DocumentSession;
+class AudioExport;
 
 // The main window: binds the synthesizer's controls to widgets, shows what the sound
 // engine does at display rate and offers the commands. The synthesizer itself lives outside.
@@ -56,6 +59,12 @@ public:
     void mnunew_Click();
     void mnureset_Click();
     void exitCommand();
+    // Export Audio…: asks for a length and a file, then renders on a thread of its own.
+    void exportAudio();
+    // The render itself, with a progress dialog that can cancel it; null while one runs.
+    AudioExport* exportAudioTo(const QString& path, const RenderLength& length);
+    AudioExport* runningExport() const { return export_; }
+    const RenderOutcome& lastExport() const { return lastExport_; }
     void showHelp();
     void showAbout();
 
@@ -85,6 +94,9 @@ public:
     // What the ALSA sequencer input plays into (its thread's lane of the engine).
     EnginePerformanceSink* midiSink() const { return alsaSink_.get(); }
 
+signals:
+    void exportFinished();
+
 protected:
     void closeEvent(QCloseEvent*) override;
     void showEvent(QShowEvent*) override;
@@ -95,6 +107,7 @@ private:
     void buildMenus();      // Form1Commands.cpp
     void nameControls();    // Form1Accessibility.cpp
     void buildMidiMenu();   // Form1Midi.cpp
+    void buildExportMenu(QMenu* file);  // Form1Export.cpp
     void buildDocumentMenus(QMenu* file);  // Form1Document.cpp
     void updateTitle();
     void placeHelpBeside();
@@ -118,6 +131,9 @@ private:
     std::unique_ptr<EnginePerformanceSink> alsaSink_, jackSink_;
     std::unique_ptr<MidiHost> midi_;
     DocumentSession* document_ = nullptr;
+    AudioExport* export_ = nullptr;
+    QAction* exportAction_ = nullptr;
+    RenderOutcome lastExport_;
     QString caption_;
 };
 

@@ -39,12 +39,21 @@ void WaveformTick(benchmark::State& state) {
     }
     output.Play(0);
     output.Play(1);
-    ks::WaveformGenerator generator(voice, shape1, shape2, &ks::ClockSeconds);
+    // range(2): 0 reads the clock at every position (as a tick on the window's timer did), 1 the
+    // tick's own moment on the sound timeline, a millisecond further each tick (as the engine does).
+    float tickTime = 0;
+    const bool timeline = state.range(2) == 1;
+    ks::WaveformGenerator generator(voice, shape1, shape2,
+                                    timeline ? ks::ClockFunction([&] { return tickTime; }) : ks::ClockFunction(&ks::ClockSeconds));
     generator.setOutput(&output);
     // FM sweeps the harmonic from -12 to 12 over about 0.3 s: let every harmonic be met once.
-    for (int i = 0; i < 2000; ++i) generator.tick();
+    for (int i = 0; i < 2000; ++i) {
+        tickTime += 0.001f;
+        generator.tick();
+    }
 
     for (auto _ : state) {
+        tickTime += 0.001f;
         generator.tick();
         benchmark::DoNotOptimize(generator.cycleBytes1().data());
         benchmark::DoNotOptimize(generator.cycleBytes2().data());
@@ -55,9 +64,11 @@ void WaveformTick(benchmark::State& state) {
 
 // Shape rows of oscillators 1 and 2: the usual pair, then the noise row with row 2.
 BENCHMARK(WaveformTick)
-    ->ArgNames({"shape1", "shape2"})
-    ->Args({0, 4})
-    ->Args({5, 2})
+    ->ArgNames({"shape1", "shape2", "timeline"})
+    ->Args({0, 4, 0})
+    ->Args({5, 2, 0})
+    ->Args({0, 4, 1})
+    ->Args({5, 2, 1})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);

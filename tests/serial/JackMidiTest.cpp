@@ -47,7 +47,7 @@ TEST_F(JackMidi, NotesPlayTheirTonesAndLightTheKeyLamp) {
         keyboard.send({0x90, static_cast<std::uint8_t>(59 + tone), 100});
         const double ms = waitFor([&] { return synth->voice.tone1 == tone && lampLit(); });
         ASSERT_GE(ms, 0) << "tone " << tone << " did not play";
-        reportFigure("JACK note-on to note trigger on the UI thread: " + std::to_string(ms) + " ms");
+        reportFigure("JACK note-on to the window showing its tone (snapshots at display rate): " + std::to_string(ms) + " ms");
         runFor(400);
         keyboard.send({0x80, static_cast<std::uint8_t>(59 + tone), 0});
         ASSERT_GE(waitFor([&] { return !lampLit(); }), 0) << "the lamp stayed lit after the note-off";

@@ -11,6 +11,7 @@ class QPushButton;
 class QLabel;
 class QTimer;
 class QMenu;
+class QAction;
 
 namespace ks {
 
@@ -27,6 +28,7 @@ class MidiHost;
 class MidiFeedback;
 class EnginePerformanceSink;
 class DocumentSession;
+class Recorder;
 
 // The main window: binds the synthesizer's controls to widgets, shows what the sound
 // engine does at display rate and offers the commands. The synthesizer itself lives outside.
@@ -68,6 +70,12 @@ public:
     void reopenLastSession();
     DocumentSession* document() const { return document_; }
 
+    // Recording (Form1Record.cpp): every block the audio device is given also goes into the
+    // file. A failure is told in a message box unless `tell` is false (the window going away).
+    bool startRecordingTo(const QString& path);
+    void stopRecording(bool tell = true);
+    bool isRecording() const;
+
     // How a confirmed exit ends the program: at once, without the unload step.
     std::function<void()> terminate;
 
@@ -96,6 +104,9 @@ private:
     void nameControls();    // Form1Accessibility.cpp
     void buildMidiMenu();   // Form1Midi.cpp
     void buildDocumentMenus(QMenu* file);  // Form1Document.cpp
+    void buildRecordMenu(QMenu* file);     // Form1Record.cpp
+    void startRecording();                 // asks for the file
+    void showRecording();
     void updateTitle();
     void placeHelpBeside();
     void refreshDisplays();
@@ -119,6 +130,10 @@ private:
     std::unique_ptr<MidiHost> midi_;
     DocumentSession* document_ = nullptr;
     QString caption_;
+    std::unique_ptr<Recorder> recorder_;
+    QAction* recordAction_ = nullptr;
+    QLabel* recordLamp_ = nullptr;
+    QTimer* recordWatch_ = nullptr;
 };
 
 }  // namespace ks

@@ -33,7 +33,12 @@ class Record : public WindowFixture {
 protected:
     QAction* recordItem() const { return form->findChild<QAction*>("mnurecord"); }
     QLabel* lamp() const { return form->findChild<QLabel*>("lblrecording"); }
-    void pressRecordKeys() { QTest::keySequence(form.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)); }
+    // The keys as a person presses them, into the window once the last dialog let go of it.
+    void pressRecordKeys() {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keySequence(form.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    }
 
     // Runs `open` (which opens a modal dialog, or lets one open while it runs) and answers it.
     template <typename Open, typename Answer>

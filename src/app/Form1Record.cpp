@@ -22,6 +22,13 @@ const QString kFlacFilter = "FLAC audio (*.flac)";
 // How often the window looks whether a recording stopped by itself.
 constexpr int kRecordWatchMs = 100;
 
+// A reason as the end of a sentence of the window's own (libsndfile's end in a full stop).
+QString reasonText(const std::string& error) {
+    QString reason = QString::fromStdString(error).trimmed();
+    while (reason.endsWith('.')) reason.chop(1);
+    return reason;
+}
+
 void tellRecordingFailure(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Warning, "Record", text, QMessageBox::Ok, parent);
     box.exec();
@@ -64,9 +71,10 @@ void Form1::startRecording() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("wav");
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::MusicLocation).isEmpty()
-                            ? QStandardPaths::writableLocation(QStandardPaths::HomeLocation)
-                            : QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    dialog.setDirectory(!music.isEmpty() && QFileInfo(music).isDir()
+                            ? music
+                            : QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     connect(&dialog, &QFileDialog::filterSelected, &dialog,
             [&dialog](const QString& filter) { dialog.setDefaultSuffix(filter == kFlacFilter ? "flac" : "wav"); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
@@ -84,7 +92,7 @@ bool Form1::startRecordingTo(const QString& path) {
     showRecording();
     if (!recorder_)
         tellRecordingFailure(this, QString("Could not record into “%1”.\n\n%2.")
-                                       .arg(QFileInfo(path).fileName(), QString::fromStdString(error)));
+                                       .arg(QFileInfo(path).fileName(), reasonText(error)));
     return recorder_ != nullptr;
 }
 
@@ -102,7 +110,7 @@ void Form1::stopRecording(bool tell) {
     showRecording();
     if (finished || !tell) return;
     const QString name = QFileInfo(QString::fromStdString(recorder->path())).fileName();
-    const QString reason = QString::fromStdString(error);
+    const QString reason = reasonText(error);
     const bool kept = QFileInfo::exists(QString::fromStdString(recorder->path()));
     QString text = stoppedByItself ? QString("Recording stopped: %1.").arg(reason)
                                    : QString("Could not finish the recording: %1.").arg(reason);

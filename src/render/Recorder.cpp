@@ -24,7 +24,14 @@ Recorder::Recorder(std::unique_ptr<AudioFileWriter> writer, Options options)
     : path_(writer->path()),
       writer_(std::move(writer)),
       options_(std::move(options)),
-      queue_(static_cast<std::size_t>(std::max(1, options_.queueBlocks))) {}
+      queue_(static_cast<std::size_t>(std::max(1, options_.queueBlocks))) {
+    // Every slot once through, before the audio thread takes the queue over: its first pass
+    // then finds the pages in memory, with no page fault to wait for.
+    while (queue_.try_enqueue(filling_)) {
+    }
+    while (queue_.pop()) {
+    }
+}
 
 Recorder::~Recorder() {
     std::string ignored;

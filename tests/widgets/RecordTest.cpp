@@ -160,6 +160,7 @@ TEST_F(Record, AFullDiskStopsTheRecordingWithAMessageAndKeepsAValidFile) {
         EXPECT_TRUE(text.startsWith("Recording stopped")) << text.toStdString();
         EXPECT_TRUE(text.contains("full.wav")) << text.toStdString();
         EXPECT_TRUE(text.contains("keeps what was recorded")) << text.toStdString();
+        EXPECT_FALSE(text.contains("..")) << text.toStdString();
         expectNotRecording();
         EXPECT_GT(audioFrames(path), 0.5 * 22050) << "the file must be kept, valid";
     }

@@ -1,6 +1,7 @@
 // Recording what the program plays: the file menu's "Record" item, the red "REC" caption in
 // the menu bar while it records, and the message when a recording stops by itself.
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -87,7 +88,7 @@ void Form1::startRecording() {
 bool Form1::startRecordingTo(const QString& path) {
     if (recorder_) stopRecording();
     std::string error;
-    recorder_ = Recorder::start(path.toStdString(), error);
+    recorder_ = Recorder::start(QFile::encodeName(path).toStdString(), error);
     if (recorder_) synth_.engine().setTap(recorder_.get());
     showRecording();
     if (!recorder_)
@@ -109,12 +110,11 @@ void Form1::stopRecording(bool tell) {
     const bool finished = recorder->finish(error);
     showRecording();
     if (finished || !tell) return;
-    const QString name = QFileInfo(QString::fromStdString(recorder->path())).fileName();
+    const QString name = QFileInfo(QFile::decodeName(recorder->path().c_str())).fileName();
     const QString reason = reasonText(error);
-    const bool kept = QFileInfo::exists(QString::fromStdString(recorder->path()));
     QString text = stoppedByItself ? QString("Recording stopped: %1.").arg(reason)
                                    : QString("Could not finish the recording: %1.").arg(reason);
-    text += kept ? QString("\n\n“%1” keeps what was recorded until then.").arg(name)
+    text += recorder->fileKept() ? QString("\n\n“%1” keeps what was recorded until then.").arg(name)
                  : QString("\n\n“%1” could not be kept.").arg(name);
     tellRecordingFailure(this, text);
 }

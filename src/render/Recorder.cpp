@@ -69,7 +69,8 @@ void Recorder::stopByItself(State why, const std::string& reason) {
     // What was written stays: the file is finished and put in place now, not when the
     // window gets round to it.
     std::string error;
-    if (!writer_->commit(error)) failure_ += "; " + error;
+    kept_ = writer_->commit(error);
+    if (!kept_) failure_ += "; " + error;
     State expected = State::Recording;
     state_.compare_exchange_strong(expected, why, std::memory_order_acq_rel);
 }
@@ -121,12 +122,13 @@ bool Recorder::finish(std::string& error) {
     // The last, partly filled block: the audio thread has let go of it.
     if (filled_ > 0 && !writeBlock(filling_.samples.data(), filled_)) {
         std::string ignored;
-        writer_->commit(ignored);
+        kept_ = writer_->commit(ignored);
         error = failure_;
         return false;
     }
     filled_ = 0;
-    return writer_->commit(error);
+    kept_ = writer_->commit(error);
+    return kept_;
 }
 
 }  // namespace ks

@@ -53,6 +53,8 @@ public:
     bool stoppedByItself() const { return state_.load(std::memory_order_acquire) != State::Recording; }
     std::int64_t framesWritten() const { return framesWritten_.load(std::memory_order_relaxed); }
     const std::string& path() const { return path_; }
+    // After finish(): the file is in place, with all or part of the recording.
+    bool fileKept() const { return kept_; }
 
 private:
     enum class State { Recording, Overflowed, WriteFailed };
@@ -83,6 +85,7 @@ private:
     bool stopAsked_ = false;  // under mutex_
     std::string failure_;     // written by the writer thread before it ends
     bool finished_ = false;
+    bool kept_ = false;       // written by the writer thread or finish(), read after finish()
 };
 
 }  // namespace ks

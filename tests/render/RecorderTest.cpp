@@ -236,6 +236,7 @@ TEST(Recorder, AFullQueueStopsTheRecordingAndTheFileKeepsWhatWasQueued) {
 
     EXPECT_FALSE(recorder->finish(error));
     EXPECT_NE(error.find("keep up"), std::string::npos) << error;
+    EXPECT_TRUE(recorder->fileKept());
     const AudioFile file = readAudio(path);
     ASSERT_TRUE(file.opened) << "the file of what was queued is in place";
     ASSERT_GE(file.samples.size(), 4u * Recorder::kBlockFrames);
@@ -277,6 +278,7 @@ TEST_P(RecorderFullDisk, StopsTheRecordingAndKeepsAValidFileOfWhatWasWritten) {
         EXPECT_TRUE(recorder->stoppedByItself()) << "the recording went on past a full disk";
         EXPECT_FALSE(recorder->finish(error));
         std::printf("full disk: %s\n", error.c_str());
+        EXPECT_TRUE(recorder->fileKept());
         EXPECT_FALSE(error.empty());
 
         const AudioFile file = readAudio(path);

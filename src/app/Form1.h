@@ -30,6 +30,7 @@ class MidiFeedback;
 class EnginePerformanceSink;
 class DocumentSession;
 class AudioExport;
+class Recorder;
 
 // The main window: binds the synthesizer's controls to widgets, shows what the sound
 // engine does at display rate and offers the commands. The synthesizer itself lives outside.
@@ -77,6 +78,12 @@ public:
     void reopenLastSession();
     DocumentSession* document() const { return document_; }
 
+    // Recording (Form1Record.cpp): every block the audio device is given also goes into the
+    // file. A failure is told in a message box unless `tell` is false (the window going away).
+    bool startRecordingTo(const QString& path);
+    void stopRecording(bool tell = true);
+    bool isRecording() const;
+
     // How a confirmed exit ends the program: at once, without the unload step.
     std::function<void()> terminate;
 
@@ -109,6 +116,9 @@ private:
     void buildMidiMenu();   // Form1Midi.cpp
     void buildExportMenu(QMenu* file);  // Form1Export.cpp
     void buildDocumentMenus(QMenu* file);  // Form1Document.cpp
+    void buildRecordMenu(QMenu* file);     // Form1Record.cpp
+    void startRecording();                 // asks for the file
+    void showRecording();
     void updateTitle();
     void placeHelpBeside();
     void refreshDisplays();
@@ -135,6 +145,10 @@ private:
     QAction* exportAction_ = nullptr;
     RenderOutcome lastExport_;
     QString caption_;
+    std::unique_ptr<Recorder> recorder_;
+    QAction* recordAction_ = nullptr;
+    QLabel* recordLamp_ = nullptr;
+    QTimer* recordWatch_ = nullptr;
 };
 
 }  // namespace ks

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     // Ended by a signal, the program ends as before, but with the last session kept first.
     ks::TerminationSignals terminationSignals([&form](int signal) {
         form.document()->keepNow();
+        form.stopRecording(false);
         ks::TerminationSignals::endBySignal(signal);
     });
     // A document named on the command line opens once start-up is done and the window is up.

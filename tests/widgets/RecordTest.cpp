@@ -1,0 +1,190 @@
+// Recording from the real window: the file menu's "Record" item, the save dialog, the "REC"
+// caption, and the ways a recording ends (unchecked, a full disk, the window closing, Exit).
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <sndfile.h>
+
+#include "../render/SmallDisk.h"
+#include "WindowFixture.h"
+
+using namespace ks;
+using namespace ks::test;
+
+namespace {
+
+// Frames of a 16-bit mono 22050 Hz audio file, or -1 when it is no such file.
+long long audioFrames(const QString& path) {
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+    if (!sf) return -1;
+    sf_close(sf);
+    const bool ours = info.samplerate == 22050 && info.channels == 1 && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    return ours ? info.frames : -1;
+}
+
+class Record : public WindowFixture {
+protected:
+    QAction* recordItem() const { return form->findChild<QAction*>("mnurecord"); }
+    QLabel* lamp() const { return form->findChild<QLabel*>("lblrecording"); }
+    // The keys as a person presses them, into the window once the last dialog let go of it.
+    void pressRecordKeys() {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keySequence(form.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    }
+
+    // Runs `open` (which opens a modal dialog, or lets one open while it runs) and answers it.
+    template <typename Open, typename Answer>
+    void answerModal(Open open, Answer answer) {
+        bool answered = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || answered) return;
+            answered = true;
+            answer(modal);
+        });
+        poll.start(5);
+        open(answered);
+        poll.stop();
+        ASSERT_TRUE(answered) << "no dialog opened";
+    }
+    // Ctrl+Shift+R, and the save dialog answered with `path` (or cancelled when it is empty).
+    void startWithDialog(const QString& path) {
+        answerModal([this](bool&) { pressRecordKeys(); },
+                    [&](QWidget* modal) {
+                        auto* dialog = qobject_cast<QFileDialog*>(modal);
+                        ASSERT_NE(dialog, nullptr);
+                        if (path.isEmpty()) {
+                            dialog->reject();
+                            return;
+                        }
+                        dialog->setDirectory(QFileInfo(path).absolutePath());
+                        dialog->selectFile(QFileInfo(path).fileName());
+                        QMetaObject::invokeMethod(dialog, "accept");
+                    });
+    }
+    // The text of the message box that opens while `open` runs, answered with `button`.
+    template <typename Open>
+    QString messageOf(Open open, QMessageBox::StandardButton button = QMessageBox::Ok) {
+        QString text;
+        answerModal(open, [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return;
+            text = box->text();
+            box->button(button)->click();
+        });
+        return text;
+    }
+    void expectNotRecording() {
+        EXPECT_FALSE(form->isRecording());
+        EXPECT_FALSE(recordItem()->isChecked());
+        EXPECT_FALSE(lamp()->isVisible());
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(Record, IsACheckableFileMenuItemWithItsOwnShortcutAndNoLampAtFirst) {
+    auto* file = form->findChild<QMenu*>("mnufile");
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(recordItem(), nullptr);
+    EXPECT_TRUE(file->actions().contains(recordItem()));
+    EXPECT_EQ(recordItem()->text(), "Record");
+    EXPECT_TRUE(recordItem()->isCheckable());
+    EXPECT_EQ(recordItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    // No other command of the window answers to the same keys.
+    for (QAction* a : form->findChildren<QAction*>())
+        if (a != recordItem()) EXPECT_NE(a->shortcut(), recordItem()->shortcut()) << a->objectName().toStdString();
+    ASSERT_NE(lamp(), nullptr);
+    EXPECT_EQ(form->menuBar()->cornerWidget(Qt::TopRightCorner), lamp());
+    expectNotRecording();
+}
+
+TEST_F(Record, RecordsIntoTheChosenFileUntilUncheckedWithTheLampOnMeanwhile) {
+    for (const char* name : {"take.wav", "take.flac"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(name);
+        startWithDialog(path);
+        ASSERT_TRUE(form->isRecording());
+        EXPECT_TRUE(recordItem()->isChecked());
+        EXPECT_TRUE(lamp()->isVisible());
+        EXPECT_EQ(lamp()->text(), "REC");
+        QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
+        runFor(700);
+        pressRecordKeys();
+        expectNotRecording();
+        // About the 0.7 s it ran, give or take the device's start and the event loop.
+        const long long frames = audioFrames(path);
+        EXPECT_GT(frames, 0.3 * 22050);
+        EXPECT_LT(frames, 3.0 * 22050);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".part").size(), 0);
+    }
+}
+
+TEST_F(Record, CancellingTheDialogLeavesItUnchecked) {
+    startWithDialog(QString());
+    expectNotRecording();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(Record, AFolderThatCannotBeWrittenIsToldAndLeavesNoFile) {
+    const QString path = dir.filePath("missing/take.wav");
+    const QString text = messageOf([&](bool&) { form->startRecordingTo(path); });
+    EXPECT_TRUE(text.contains("take.wav")) << text.toStdString();
+    EXPECT_TRUE(text.contains("cannot write into the folder")) << text.toStdString();
+    expectNotRecording();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(Record, AFullDiskStopsTheRecordingWithAMessageAndKeepsAValidFile) {
+    QString path;
+    {
+        SmallDisk disk(dir.path().toStdString());
+        path = QString::fromStdString((disk.path() / "full.wav").string());
+        QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
+        ASSERT_TRUE(form->startRecordingTo(path));
+        // 64 KiB hold 1.5 s of sound.
+        const QString text = messageOf([&](bool& answered) {
+            for (int i = 0; i < 100 && !answered; ++i) runFor(100);
+        });
+        EXPECT_TRUE(text.startsWith("Recording stopped")) << text.toStdString();
+        EXPECT_TRUE(text.contains("full.wav")) << text.toStdString();
+        EXPECT_TRUE(text.contains("keeps what was recorded")) << text.toStdString();
+        EXPECT_FALSE(text.contains("..")) << text.toStdString();
+        expectNotRecording();
+        EXPECT_GT(audioFrames(path), 0.5 * 22050) << "the file must be kept, valid";
+    }
+}
+
+TEST_F(Record, ClosingTheWindowFinishesTheFile) {
+    const QString path = dir.filePath("closed.wav");
+    ASSERT_TRUE(form->startRecordingTo(path));
+    runFor(300);
+    EXPECT_FALSE(QFileInfo::exists(path)) << "the file is put in place when it is finished";
+    form->close();
+    EXPECT_GT(audioFrames(path), 0.1 * 22050);
+}
+
+TEST_F(Record, ExitFinishesTheFileBeforeTheProgramEnds) {
+    const QString path = dir.filePath("exit.wav");
+    ASSERT_TRUE(form->startRecordingTo(path));
+    runFor(300);
+    long long framesAtEnd = -2;
+    form->terminate = [&] {
+        terminated = true;
+        framesAtEnd = audioFrames(path);
+    };
+    messageOf([&](bool&) { form->exitCommand(); }, QMessageBox::Yes);
+    ASSERT_TRUE(terminated);
+    EXPECT_GT(framesAtEnd, 0.1 * 22050);
+}

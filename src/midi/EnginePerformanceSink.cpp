@@ -6,9 +6,20 @@ namespace ks {
 
 std::optional<bool> MidiFeedback::takeLamp() {
     const std::uint64_t seq = lampSeq_.load(std::memory_order_acquire);
-    if (seq == lampSeen_) return std::nullopt;
+    if (seq == lampSeen_) {
+        if (!offOwed_) return std::nullopt;
+        offOwed_ = false;
+        return lampOn_.load(std::memory_order_relaxed);
+    }
     lampSeen_ = seq;
-    return lampOn_.load(std::memory_order_relaxed);
+    offOwed_ = false;
+    const bool lit = litSince_.exchange(false, std::memory_order_relaxed);
+    const bool on = lampOn_.load(std::memory_order_relaxed);
+    if (lit && !on) {
+        offOwed_ = true;
+        return true;
+    }
+    return on;
 }
 
 std::optional<int> MidiFeedback::takeTempo() {

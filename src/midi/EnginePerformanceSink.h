@@ -14,21 +14,25 @@ class MidiFeedback {
 public:
     void lamp(bool on) {
         lampOn_.store(on, std::memory_order_relaxed);
+        if (on) litSince_.store(true, std::memory_order_relaxed);
         lampSeq_.fetch_add(1, std::memory_order_release);
     }
     void tempo(int periodMs) {
         tempo_.store(periodMs, std::memory_order_relaxed);
         tempoSeq_.fetch_add(1, std::memory_order_release);
     }
-    // Window thread: the lamp or tempo set since the last call, if any.
+    // Window thread: the lamp or tempo set since the last call, if any. A note that came and
+    // went between two calls still lights the lamp for one call.
     std::optional<bool> takeLamp();
     std::optional<int> takeTempo();
 
 private:
     std::atomic<bool> lampOn_{false};
+    std::atomic<bool> litSince_{false};
     std::atomic<int> tempo_{0};
     std::atomic<std::uint64_t> lampSeq_{0}, tempoSeq_{0};
     std::uint64_t lampSeen_ = 0, tempoSeen_ = 0;  // the window's
+    bool offOwed_ = false;                         // the window's: a short note shown, its end not yet
 };
 
 // MIDI input played into the sound engine: each call becomes an event on the engine's

@@ -141,7 +141,9 @@ TEST(RenderCommand, FailuresAndBadArgumentsSayWhyInOneLine) {
         EXPECT_EQ(r.exitCode, c.exitCode) << args.toStdString() << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.says)) << args.toStdString() << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.err.startsWith("kreidon-synth: ")) << r.err.toStdString();
-        if (c.exitCode == 1) EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
+        if (c.exitCode == 1) {
+            EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
+        }
     }
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no partial files";

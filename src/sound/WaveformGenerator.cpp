@@ -64,17 +64,31 @@ void WaveformGenerator::tick() {
 
     const int row1 = shape1_.selected();
     const int row2 = shape2_.selected();
+    // Position 0 takes the amplitudes from before the tick, every other position the level.
+    const UnmodulatedKey key{row1, row2, voice_.amp1, voice_.amp2, voice_.level};
+    const bool reuse = key == unmodulatedKey_ && row1 != 5;  // noise is new at every tick
+    if (!reuse) {
+        unmodulatedKey_ = key;
+        for (auto& u : unmodulated_) u.valid = false;
+    }
     for (int i = 0; i < kCyclePositions; ++i) {
         if (clock_) clockTime_ = clock_();
         const Modulation& m = modulationAt(clockTime_);
-        const float angle = positionAngle(i);
         const auto harmonic = static_cast<std::int32_t>(roundHalfEven(m.fmCos * voice_.tone1));
-        const double x = static_cast<double>(angle) * harmonic;
-        const ShapeFactors& f = shapes_.factors(harmonic, i);
-
-        const double noiseTan = row1 == 5 ? std::tan(noise_.next(x)) : 0.0;
-        float sample1 = static_cast<float>(shapeValue(row1, true, voice_.amp1, f, noiseTan));
-        float sample2 = static_cast<float>(shapeValue(row2, false, voice_.amp2, f, 0.0));
+        Unmodulated& u = unmodulated_[static_cast<std::size_t>(i)];
+        float sample1, sample2;
+        if (reuse && u.valid && u.harmonic == harmonic) {
+            sample1 = u.sample1;
+            sample2 = u.sample2;
+        } else {
+            const float angle = positionAngle(i);
+            const double x = static_cast<double>(angle) * harmonic;
+            const ShapeFactors& f = shapes_.factors(harmonic, i);
+            const double noiseTan = row1 == 5 ? std::tan(noise_.next(x)) : 0.0;
+            sample1 = static_cast<float>(shapeValue(row1, true, voice_.amp1, f, noiseTan));
+            sample2 = static_cast<float>(shapeValue(row2, false, voice_.amp2, f, 0.0));
+            u = Unmodulated{harmonic, sample1, sample2, true};
+        }
 
         voice_.amp1 = voice_.level;
         voice_.amp2 = voice_.level;

@@ -24,6 +24,8 @@ public:
     void setDisplay(DisplaySink* display) { display_ = display; }
 
     void tick();
+    // The next tick computes every position afresh (tests compare that with the reuse).
+    void forgetUnmodulated() { unmodulatedKey_ = UnmodulatedKey{}; }
 
     const std::array<std::uint8_t, kCyclePositions>& cycleBytes1() const { return cycleBytes1_; }
     const std::array<std::uint8_t, kCyclePositions>& cycleBytes2() const { return cycleBytes2_; }
@@ -39,6 +41,20 @@ private:
     const Modulation& modulationAt(float time);
     const Modulation& newModulation(float time);
 
+    // The samples before modulation depend on the shapes, the harmonic at the position and the
+    // amplitudes only: while those stay, a tick takes them from the tick before (the noise
+    // shape excepted) and only the modulation is applied afresh. Same values, same rounding.
+    struct Unmodulated {
+        std::int32_t harmonic = 0;
+        float sample1 = 0, sample2 = 0;
+        bool valid = false;
+    };
+    struct UnmodulatedKey {
+        int row1 = -1, row2 = -1;
+        std::int16_t amp1 = 0, amp2 = 0, level = 0;
+        bool operator==(const UnmodulatedKey&) const = default;
+    };
+
     VoiceState& voice_;
     const OptionGroup& shape1_;
     const OptionGroup& shape2_;
@@ -53,6 +69,8 @@ private:
     NoiseGenerator noise_;
     ShapeTable shapes_;
     Modulation modulation_;
+    std::array<Unmodulated, kCyclePositions> unmodulated_{};
+    UnmodulatedKey unmodulatedKey_;
 };
 
 }  // namespace ks

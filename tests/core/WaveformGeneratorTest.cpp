@@ -236,3 +236,46 @@ TEST(NoiseGenerator, ThreeArgumentCases) {
         ASSERT_LT(r, 1.0);
     }
 }
+
+// A tick that takes the unmodulated samples from the tick before gives the bytes and peaks
+// of a tick that computes every position afresh, through shape, tone, amplitude, level, FM
+// and AM changes and a clock that moves a millisecond a tick.
+TEST(WaveformTick, ReusingTheUnmodulatedSamplesChangesNoByte) {
+    Fixture reusing, fresh;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(n));
+    };
+    for (int t = 0; t < 3000; ++t) {
+        // Now and then a new note, shape or speed; most ticks change nothing but the clock.
+        if (t % 37 == 0 || next(10) == 0) {
+            const int rows[2] = {next(8), next(8)};
+            const std::int16_t tone = static_cast<std::int16_t>(next(25));
+            const std::int16_t level = static_cast<std::int16_t>(next(101));
+            const std::int16_t fm = static_cast<std::int16_t>(next(3) == 0 ? next(101) : 0);
+            const std::int16_t am = static_cast<std::int16_t>(next(101)), am2 = static_cast<std::int16_t>(next(101));
+            for (Fixture* f : {&reusing, &fresh}) {
+                f->panel.Optos1.select(rows[0]);
+                f->panel.Optos2.select(rows[1]);
+                f->voice.tone1 = tone;
+                f->voice.level = level;
+                f->voice.fmsp = fm;
+                f->voice.amsp = am;
+                f->voice.amsp2 = am2;
+            }
+        }
+        if (next(4) == 0) {  // a decay tick
+            const std::int16_t level = static_cast<std::int16_t>(std::max(0, reusing.voice.level - 10));
+            reusing.voice.level = fresh.voice.level = level;
+        }
+        reusing.time = fresh.time = static_cast<float>(t) / 1000.0f;
+        fresh.gen.forgetUnmodulated();
+        reusing.gen.tick();
+        fresh.gen.tick();
+        ASSERT_EQ(reusing.gen.cycleBytes1(), fresh.gen.cycleBytes1()) << "tick " << t;
+        ASSERT_EQ(reusing.gen.cycleBytes2(), fresh.gen.cycleBytes2()) << "tick " << t;
+        ASSERT_EQ(reusing.gen.peak1(), fresh.gen.peak1()) << "tick " << t;
+        ASSERT_EQ(reusing.gen.peak2(), fresh.gen.peak2()) << "tick " << t;
+    }
+}

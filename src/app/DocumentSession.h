@@ -53,6 +53,8 @@ public:
     QString reopenLastSession();
 
     QStringList recentFiles() const;
+    // The user's settings (the recent files), in the program's folder of QStandardPaths::AppConfigLocation.
+    static QString settingsPath();
 
     // The last session: kept in the background a few seconds after a change; keepNow writes
     // at once and waits (exit).

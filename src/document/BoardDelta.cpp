@@ -29,28 +29,44 @@ QRect differingRect(const QImage& a, const QImage& b) {
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+namespace {
+
+QByteArray compressedRect(const QImage& image, const QRect& rect) {
+    const qsizetype rowBytes = qsizetype(rect.width()) * 4;
+    QByteArray raw(rowBytes * rect.height(), Qt::Uninitialized);
+    for (int y = 0; y < rect.height(); ++y)
+        std::memcpy(raw.data() + rowBytes * y, image.constScanLine(rect.top() + y) + qsizetype(rect.left()) * 4, rowBytes);
+    return qCompress(raw, 1);  // the fastest level: long runs of black compress well anyway
+}
+
+}  // namespace
+
 BoardDelta::BoardDelta(const QImage& before, const QImage& after) {
     if (before.size() != after.size() || before.devicePixelRatio() != after.devicePixelRatio() ||
         before.format() != after.format() || before.format() != QImage::Format_RGB32) {
         whole_ = true;
-        before_ = before;
-        after_ = after;
+        wholeBefore_ = before;
+        wholeAfter_ = after;
         return;
     }
     rect_ = differingRect(before, after);
     if (rect_.isEmpty()) return;
-    before_ = before.copy(rect_);
-    after_ = after.copy(rect_);
+    before_ = compressedRect(before, rect_);
+    after_ = compressedRect(after, rect_);
 }
 
-QImage BoardDelta::paste(const QImage& current, const QImage& part) const {
-    if (whole_) return part;
-    if (rect_.isEmpty()) return current;
+QImage BoardDelta::paste(const QImage& current, const QByteArray& part, const QImage& whole) const {
+    if (whole_) return whole;
+    const QByteArray raw = qUncompress(part);
+    const qsizetype rowBytes = qsizetype(rect_.width()) * 4;
+    if (rect_.isEmpty() || !current.rect().contains(rect_) || current.format() != QImage::Format_RGB32 ||
+        raw.size() != rowBytes * rect_.height())
+        return current;
     QImage result = current.copy();
     result.setDevicePixelRatio(current.devicePixelRatio());
-    for (int y = 0; y < part.height(); ++y)
-        std::memcpy(result.scanLine(rect_.top() + y) + qsizetype(rect_.left()) * 4, part.constScanLine(y),
-                    qsizetype(part.width()) * 4);
+    for (int y = 0; y < rect_.height(); ++y)
+        std::memcpy(result.scanLine(rect_.top() + y) + qsizetype(rect_.left()) * 4, raw.constData() + rowBytes * y,
+                    rowBytes);
     return result;
 }
 

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# CPU use of the whole program while the sequencer plays with the scopes in view, under
-# its own Xvfb server. Prints e.g. "cpu: 4.2 % of one core over 10 s".
-#   bench/cpu_usage.sh [path/to/kreidon-synth] [seconds]
+# CPU use of the whole program while the sequencer plays with the scopes and meters in view,
+# wide window, under its own Xvfb server; and how often the user-interface thread wakes up.
+# First an idle reference (the same program, started, not playing), then RUNS windows of
+# SECONDS each while it plays. Prints e.g.
+#   cpu idle: 0.4 % of one core, 61 UI wake-ups/s
+#   cpu playing: min 2.1 median 2.3 max 2.6 % of one core over 3 x 10 s; UI wake-ups/s: min 62 median 63 max 65
+#   bench/cpu_usage.sh [path/to/kreidon-synth] [seconds] [runs]
 # Audio goes to the sound server when one runs, else to SDL's silent driver.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BIN="${1:-$ROOT/build/kreidon-synth}"
 SECONDS_TO_MEASURE="${2:-10}"
+RUNS="${3:-3}"
 [ -x "$BIN" ] || { echo "cpu_usage: no program at $BIN" >&2; exit 2; }
 
 if [ -z "${SDL_AUDIODRIVER:-}" ] && ! { command -v pactl >/dev/null && pactl info >/dev/null 2>&1; }; then
@@ -62,20 +67,37 @@ if [ "${KS_CPU_PATTERN:-1}" = 1 ]; then
     clickat "$x" 4560 8 28; xdotool key End
     clickat "$x" 9360 8 28; xdotool key Home
   done
-  clickat 6000 9000 8 10   # "<"
+  sleep 0.5
+else
+  clickat 5760 9000 8 10   # ">": the wide window, with every step column in view
   sleep 0.5
 fi
-clickat 4920 1440 16 16    # "play"
-sleep 2
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
-start=$(cpu_ticks)
-start_ns=$(date +%s%N)
-sleep "$SECONDS_TO_MEASURE"
-end=$(cpu_ticks)
-end_ns=$(date +%s%N)
-kill -0 "$app_pid" 2>/dev/null || { echo "cpu_usage: the program ended while measured" >&2; exit 1; }
+# The user-interface thread is the process's first: each time it went to sleep and woke up again
+# counts as one voluntary context switch (preemptions by other processes do not count).
+ui_switches() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$app_pid/task/$app_pid/status"; }
+# measure <seconds>: prints "<cpu percent> <UI wake-ups per second>"
+measure() {
+  local c0 w0 t0 c1 w1 t1
+  c0=$(cpu_ticks); w0=$(ui_switches); t0=$(date +%s%N)
+  sleep "$1"
+  c1=$(cpu_ticks); w1=$(ui_switches); t1=$(date +%s%N)
+  kill -0 "$app_pid" 2>/dev/null || { echo "cpu_usage: the program ended while measured" >&2; exit 1; }
+  awk -v t=$((c1 - c0)) -v hz="$ticks" -v w=$((w1 - w0)) -v ns=$((t1 - t0)) \
+    'BEGIN { printf "%.2f %.1f\n", 100 * (t / hz) / (ns / 1e9), w / (ns / 1e9) }'
+}
 
-awk -v t=$((end - start)) -v hz="$ticks" -v ns=$((end_ns - start_ns)) -v s="$SECONDS_TO_MEASURE" \
-  'BEGIN { printf "cpu: %.1f %% of one core over %d s\n", 100 * (t / hz) / (ns / 1e9), s }'
+sleep 1
+read -r idle_cpu idle_wakeups < <(measure "$SECONDS_TO_MEASURE")
+printf 'cpu idle: %.1f %% of one core, %.0f UI wake-ups/s\n' "$idle_cpu" "$idle_wakeups"
+
+clickat 4920 1440 16 16    # "play"
+sleep 2
+results=()
+for _ in $(seq "$RUNS"); do results+=("$(measure "$SECONDS_TO_MEASURE")"); done
+# min, median and max of one column of the results
+stats() { printf '%s\n' "${results[@]}" | awk -v c="$1" '{print $c}' | sort -n | awk '
+  { v[NR] = $1 } END { printf "min %.1f median %.1f max %.1f", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+echo "cpu playing: $(stats 1) % of one core over $RUNS x $SECONDS_TO_MEASURE s; UI wake-ups/s: $(stats 2)"

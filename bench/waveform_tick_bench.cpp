@@ -15,7 +15,7 @@ namespace {
 
 class SilentDevice : public ks::AudioDevice {
 public:
-    bool open() override { return true; }
+    bool open(ks::AudioSource*) override { return true; }
     bool createBuffer(int, ks::LoopBuffer*) override { return true; }
     void releaseBuffer(int) override {}
     void close() override {}

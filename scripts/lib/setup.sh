@@ -8,7 +8,8 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 KS_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev
-  libsdl2-dev
+  libsdl2-dev libreaderwriterqueue-dev libsndfile1-dev
+  libasound2-dev libjack-jackd2-dev jackd2
   googletest libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra
   pulseaudio pulseaudio-utils

@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "render/AudioFileWriter.h"
+
 namespace ks {
 namespace {
 
@@ -37,6 +39,13 @@ CommandLine parseCommandLine(const QStringList& allArguments) {
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument("FILE", "A Kreidon Synth document (.ksynth) to open after start-up.", "[FILE]");
+    const QCommandLineOption render("render",
+                                    "Render FILE (or, without FILE, the start-up pattern) from step 0 into an audio "
+                                    "file and exit: no window, no sound card.");
+    const QCommandLineOption output({"o", "output"}, "With --render: the audio file to write, .wav or .flac.", "OUT");
+    const QCommandLineOption passes("passes", "With --render: passes through the pattern (default 4).", "N");
+    const QCommandLineOption seconds("seconds", "With --render: seconds of sound instead of passes.", "S");
+    parser.addOptions({render, output, passes, seconds});
 
     CommandLine result;
     const QString program = arguments.isEmpty() ? QString("kreidon-synth") : QFileInfo(arguments.first()).fileName();
@@ -61,7 +70,35 @@ CommandLine parseCommandLine(const QStringList& allArguments) {
     if (files.size() > 1)
         return exitWith(2, QString("%1: one document at a time, not %2\nTry '%1 --help'.\n").arg(program).arg(files.size()),
                         true);
-    if (!files.isEmpty()) result.document = files.first();
+    auto badArgument = [&](const QString& why) {
+        return exitWith(2, QString("%1: %2\nTry '%1 --help'.\n").arg(program, why), true);
+    };
+    if (!parser.isSet(render)) {
+        for (const QCommandLineOption* o : {&output, &passes, &seconds})
+            if (parser.isSet(*o)) return badArgument(QString("--%1 goes with --render").arg(o->names().last()));
+        if (!files.isEmpty()) result.document = files.first();
+        return result;
+    }
+    result.action = CommandLine::Action::Render;
+    if (!files.isEmpty()) result.render.document = files.first();
+    if (!parser.isSet(output)) return badArgument("--render needs -o OUT.wav or -o OUT.flac");
+    result.render.output = parser.value(output);
+    if (!audioFileTypeFor(result.render.output.toStdString()))
+        return badArgument(QString("%1: the audio file's name must end in .wav or .flac").arg(result.render.output));
+    if (parser.isSet(passes) && parser.isSet(seconds)) return badArgument("--passes or --seconds, not both");
+    if (parser.isSet(passes)) {
+        bool ok = false;
+        const int n = parser.value(passes).toInt(&ok);
+        if (!ok || n < 1 || n > 100000) return badArgument(QString("--passes %1: a whole number from 1").arg(parser.value(passes)));
+        result.render.length.passes = n;
+    }
+    if (parser.isSet(seconds)) {
+        bool ok = false;
+        const double s = parser.value(seconds).toDouble(&ok);
+        if (!ok || !(s > 0) || s > RenderLength::kMaxSeconds)
+            return badArgument(QString("--seconds %1: more than 0 and at most 3600").arg(parser.value(seconds)));
+        result.render.length.seconds = s;
+    }
     return result;
 }
 

@@ -2,17 +2,20 @@
 #include <QString>
 #include <QStringList>
 
+#include "render/RenderCommand.h"
+
 namespace ks {
 
 // What the command line asks for. Parsed before any window or audio device exists, so
 // --help and --version answer without a display or a sound card.
 struct CommandLine {
-    enum class Action { Run, Exit };
+    enum class Action { Run, Exit, Render };
     Action action = Action::Run;
     int exitCode = 0;
     QString output;    // printed before exiting: help, version or the error
     bool toStdErr = false;
     QString document;  // FILE: opened after start-up
+    RenderRequest render;  // with Action::Render: FILE (or the start-up pattern) into an audio file
 };
 
 CommandLine parseCommandLine(const QStringList& arguments);

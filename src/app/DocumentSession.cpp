@@ -145,7 +145,8 @@ QString DocumentSession::reopenLastSession() {
 }
 
 QString DocumentSession::settingsPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/settings.conf";
+    // The program's one settings file, shared with the MIDI menu's choices.
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, "kreidon-synth", "kreidon-synth").fileName();
 }
 
 QStringList DocumentSession::recentFiles() const {

@@ -53,7 +53,7 @@ public:
     QString reopenLastSession();
 
     QStringList recentFiles() const;
-    // The user's settings (the recent files), in the program's folder of QStandardPaths::AppConfigLocation.
+    // The user's settings file, where the recent files are kept.
     static QString settingsPath();
 
     // The last session: kept in the background a few seconds after a change; keepNow writes

@@ -11,11 +11,12 @@
 #include "dialogs/DialogHelp.h"
 #include "dialogs/FrmAbout.h"
 #include "keyboard/qt/KeyboardPicture.h"
+#include "midi/qt/MidiHost.h"
+#include "midi/EnginePerformanceSink.h"
 #include "sound/qt/ScopeView.h"
 #include "ui/LampWidget.h"
 #include "ui/OptionButtons.h"
 #include "ui/SliderWidget.h"
-#include "ui/TimerDriver.h"
 
 namespace ks {
 
@@ -29,6 +30,9 @@ Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth)
     buildControls();
     buildMenus();
     nameControls();
+    // The scopes and meters repaint many times a second and overlap nothing: on top of the
+    // stacking order, a repaint has no sibling above it for Qt to cut out of its region.
+    for (auto* view : scopes_) view->raise();
     // Created at the full width; start-up narrows it before it is first shown.
     setWide(true);
 }
@@ -46,30 +50,18 @@ bool Form1::load() {
     setWide(false);
     synth_.applyStartValues();
 
-    auto& p = synth_.panel;
-    decayTimer_ = new PacedTimer(p.Timer2, [this] { synth_.decayTick(); }, this);
-    // One wake-up a millisecond serves both: the decay ticks due, then the waveform tick.
-    waveformTimer_ = new RepeatingTimer(p.Timer1, [this] {
-        decayTimer_->poll();
-        synth_.waveformTick();
-    }, this);
-    stepTimer_ = new ScheduledTimer(p.Timer3, [this] { synth_.stepTick(); }, this);
-
-    // The scopes repaint at display rate from what the last tick drew, never per tick.
+    // The waveform, decay and step ticks run on the audio clock. The window takes what they
+    // did (lamps, scopes, meters) at display rate and repaints only what changed.
     displayRefresh_ = new QTimer(this);
+    displayRefresh_->setTimerType(Qt::CoarseTimer);
     connect(displayRefresh_, &QTimer::timeout, this, &Form1::refreshDisplays);
-    displayRefresh_->start(16);
-
-    // A sound server that went away is looked for again, so sound comes back by itself.
-    audioWatch_ = new QTimer(this);
-    connect(audioWatch_, &QTimer::timeout, this, [this] {
-        if (auto* d = synth_.audio().device()) d->maintain();
-    });
-    audioWatch_->start(250);
+    displayRefresh_->start(kDisplayRefreshMs);
     return true;
 }
 
 void Form1::refreshDisplays() {
+    showMidi();
+    if (!synth_.pull()) return;
     for (auto* s : scopes_)
         if (s) s->refresh();
 }

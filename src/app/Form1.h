@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "engine/Synth.h"
+#include "render/RenderToFile.h"
 
 class QPushButton;
 class QLabel;
 class QTimer;
 class QMenu;
+class QAction;
 
 namespace ks {
 
@@ -21,21 +23,23 @@ class ScopeView;
 class DrawingBoard;
 class KeyboardPicture;
 class MainSurface;
-class RepeatingTimer;
-class PacedTimer;
-class ScheduledTimer;
 class DialogHelp;
 class FrmAbout;
+class MidiHost;
+class MidiFeedback;
+class EnginePerformanceSink;
 class DocumentSession;
+class AudioExport;
 
-// The main window: binds the synthesizer's controls to widgets, drives its three
-// timers and offers the commands. The synthesizer itself lives outside.
+// The main window: binds the synthesizer's controls to widgets, shows what the sound
+// engine does at display rate and offers the commands. The synthesizer itself lives outside.
 class Form1 : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kClientHeight = 710;
     static constexpr int kNarrowClientWidth = 398;  // 6060 twips outer, less a 3-pixel frame each side
     static constexpr int kWideClientWidth = 958;    // 14460 twips outer
+    static constexpr int kDisplayRefreshMs = 33;    // 30 frames a second: steady scopes, few wake-ups
 
     explicit Form1(Synth& synth, QWidget* parent = nullptr);
     ~Form1() override;
@@ -55,6 +59,12 @@ public:
     void mnunew_Click();
     void mnureset_Click();
     void exitCommand();
+    // Export Audio…: asks for a length and a file, then renders on a thread of its own.
+    void exportAudio();
+    // The render itself, with a progress dialog that can cancel it; null while one runs.
+    AudioExport* exportAudioTo(const QString& path, const RenderLength& length);
+    AudioExport* runningExport() const { return export_; }
+    const RenderOutcome& lastExport() const { return lastExport_; }
     void showHelp();
     void showAbout();
 
@@ -80,7 +90,12 @@ public:
     LampWidget* lamp(const QString& name) const;
     DialogHelp* helpDialog() const { return help_; }
     FrmAbout* aboutDialog() const { return about_; }
-    const PacedTimer* decayTimer() const { return decayTimer_; }
+    MidiHost* midi() const { return midi_.get(); }
+    // What the ALSA sequencer input plays into (its thread's lane of the engine).
+    EnginePerformanceSink* midiSink() const { return alsaSink_.get(); }
+
+signals:
+    void exportFinished();
 
 protected:
     void closeEvent(QCloseEvent*) override;
@@ -91,10 +106,13 @@ private:
     void buildControls();   // Form1Layout.cpp
     void buildMenus();      // Form1Commands.cpp
     void nameControls();    // Form1Accessibility.cpp
+    void buildMidiMenu();   // Form1Midi.cpp
+    void buildExportMenu(QMenu* file);  // Form1Export.cpp
     void buildDocumentMenus(QMenu* file);  // Form1Document.cpp
     void updateTitle();
     void placeHelpBeside();
     void refreshDisplays();
+    void showMidi();  // the key lamp and tempo that MIDI input set, Form1Midi.cpp
 
     Synth& synth_;
     MainSurface* surface_ = nullptr;
@@ -105,14 +123,17 @@ private:
     std::vector<LampWidget*> lamps_;
     std::array<ScopeView*, 4> scopes_{};
     std::unique_ptr<OptionButtons> optraw_;
-    RepeatingTimer* waveformTimer_ = nullptr;
-    PacedTimer* decayTimer_ = nullptr;
-    ScheduledTimer* stepTimer_ = nullptr;
     QTimer* displayRefresh_ = nullptr;
-    QTimer* audioWatch_ = nullptr;
     DialogHelp* help_ = nullptr;
     FrmAbout* about_ = nullptr;
+    // MIDI input ends (its threads joined) before the sinks it calls go.
+    std::unique_ptr<MidiFeedback> midiFeedback_;
+    std::unique_ptr<EnginePerformanceSink> alsaSink_, jackSink_;
+    std::unique_ptr<MidiHost> midi_;
     DocumentSession* document_ = nullptr;
+    AudioExport* export_ = nullptr;
+    QAction* exportAction_ = nullptr;
+    RenderOutcome lastExport_;
     QString caption_;
 };
 

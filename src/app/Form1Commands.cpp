@@ -24,9 +24,11 @@ void Form1::buildMenus() {
     QMenu* file = menuBar()->addMenu("&file");
     file->setObjectName("mnufile");
     buildDocumentMenus(file);
+    buildExportMenu(file);
     item(file, "mnunew", "New Drawing", Qt::Key_D, &Form1::mnunew_Click);
     item(file, "mnureset", "Reset synth", Qt::Key_R, &Form1::mnureset_Click);
     item(file, "mnexit", "Exit", Qt::Key_Q, &Form1::exitCommand);
+    buildMidiMenu();
     QMenu* help = menuBar()->addMenu("Help");
     help->setObjectName("mnuhelp");
     item(help, "mnuinfo", "info", Qt::Key_H, &Form1::showHelp);

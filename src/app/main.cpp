@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <memory>
 
+#include <unistd.h>
+
 #include "app/CommandLine.h"
 #include "app/DocumentSession.h"
 #include "app/TerminationSignals.h"
 #include "app/Form1.h"
 #include "engine/Synth.h"
+#include "midi/qt/MidiHost.h"
 #include "sound/sdl/SdlAudioDevice.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +22,9 @@ int main(int argc, char** argv) {
         std::fputs(commandLine.output.toLocal8Bit().constData(), commandLine.toStdErr ? stderr : stdout);
         return commandLine.exitCode;
     }
+    // A render needs neither a display nor a sound server.
+    if (commandLine.action == ks::CommandLine::Action::Render)
+        return ks::runRender(commandLine.render, stderr, isatty(STDERR_FILENO) != 0);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kreidon Synth3");
@@ -28,6 +34,7 @@ int main(int argc, char** argv) {
     ks::Form1 form(synth);
     // Without an audio output the program ends at once, silently.
     if (!form.load()) return 1;
+    form.midi()->start();
     form.show();
     // Ended by a signal, the program ends as before, but with the last session kept first.
     ks::TerminationSignals terminationSignals([&form](int signal) {

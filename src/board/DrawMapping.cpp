@@ -49,20 +49,25 @@ int HeightValue(float y, int divisor) {
     return static_cast<int>(whole / divisor);
 }
 
-void MapPenMovement(const PenState& pen, float x, float y, int stepno, ControlPanel& p, VoiceState& v) {
-    if (pen.drawing != -1) return;
+std::optional<ImmediateWrite> MapPenMovement(const PenState& pen, float x, float y, int stepno, ControlPanel& p) {
+    if (pen.drawing != -1) return std::nullopt;
     p.Sliderdraw.setValue(p.Sliderdraw.clamp(ColumnValue(x)));
 
     const ColourRow* row = nullptr;
     for (const auto& r : kColourMap)
         if (r.colour == pen.colour) row = &r;
-    if (!row) return;
+    if (!row) return std::nullopt;
 
     int target = p.optraw.isSelected(0) ? stepno : p.Sliderdraw.value();
-    if (target < 0 || target >= kSteps) return;
+    if (target < 0 || target >= kSteps) return std::nullopt;
     Slider& slider = (p.*(row->row))[target];
     slider.setValue(slider.clamp(HeightValue(y, row->divisor)));
-    if (row->immediate) v.*(row->immediate) = toField(HeightValue(y, 50));
+    if (!row->immediate) return std::nullopt;
+    return ImmediateWrite{row->immediate, toField(HeightValue(y, 50))};
+}
+
+void MapPenMovement(const PenState& pen, float x, float y, int stepno, ControlPanel& p, VoiceState& v) {
+    if (const auto write = MapPenMovement(pen, x, y, stepno, p)) v.*(write->field) = write->value;
 }
 
 }  // namespace ks

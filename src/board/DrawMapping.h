@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <optional>
+
 #include "panel/Colour.h"
 #include "panel/ControlPanel.h"
 #include "panel/VoiceState.h"
@@ -20,5 +23,12 @@ struct PenState {
 // and, for three colours, one voice-state field. Positions outside the board are
 // clamped into every slider's range; the voice-state writes take y div 50 as is.
 void MapPenMovement(const PenState& pen, float x, float y, int stepno, ControlPanel& panel, VoiceState& voice);
+
+// The same movement, with the voice-state write handed back instead of made.
+struct ImmediateWrite {
+    std::int16_t VoiceState::*field;
+    std::int16_t value;
+};
+std::optional<ImmediateWrite> MapPenMovement(const PenState& pen, float x, float y, int stepno, ControlPanel& panel);
 
 }  // namespace ks

@@ -4,52 +4,48 @@
 #include <memory>
 
 #include "board/DrawMapping.h"
+#include "engine/SoundEngine.h"
 #include "panel/ControlPanel.h"
 #include "panel/VoiceState.h"
-#include "sequencer/StepClock.h"
-#include "sound/AudioOutput.h"
 #include "sound/ScopeDisplay.h"
-#include "sound/WaveformGenerator.h"
 
 namespace ks {
 
 enum class MouseButton { Left, Right, Middle, Other };
 
-// The whole synthesizer without a window: the panel, the voice, the sound engine,
-// the sequencer, the key map and the board's pen. Every handler runs on one thread.
+// The synthesizer as the window sees it, on the window's thread: the panel that stores every
+// value a person sets, the board's pen, and the sound engine, which runs on the audio clock.
+// Every change of a slider the sound reads and every action reaches the engine as an event;
+// what the engine does (lamps, voice, scopes) comes back with pull().
 class Synth {
 public:
     explicit Synth(std::unique_ptr<AudioDevice> device, ClockFunction clock = nullptr);
 
     ControlPanel panel;
-    VoiceState voice;
     PenState pen;
+    // As the engine last published them; written by pull() only.
+    VoiceState voice;
     ScopeDisplay display;
 
     // Start-up, in its order: audio first; only when it is there, the start values.
-    bool InitAudio(std::uintptr_t windowHandle) { return audio_.InitAudio(windowHandle); }
-    void startPlayback() { audio_.Play(0); audio_.Play(1); }
+    bool InitAudio(std::uintptr_t windowHandle) { return engine_.InitAudio(windowHandle); }
+    void startPlayback() { engine_.startPlayback(); }
     void applyStartValues();  // everything start-up writes after the window width
-    void ReleaseAudio() { audio_.ReleaseAudio(); }
-
-    // Timer handlers.
-    void waveformTick() { generator_.tick(); }
-    void decayTick();
-    void stepTick() { clock_.tick(); }
+    void ReleaseAudio() { engine_.ReleaseAudio(); }
 
     // Transport and resets.
-    void play() { clock_.play(); }
-    void stop() { clock_.stop(); }
+    void play() { engine_.post(EngineEvent::of(EngineEventKind::Play)); }
+    void stop() { engine_.post(EngineEvent::of(EngineEventKind::Stop)); }
     void resetButton();
     void resetSynth();  // after the user said Yes: clears the board, then the pattern
-    std::int16_t stepno() const { return clock_.stepno(); }
+    std::int16_t stepno() const { return engine_.currentStep(); }
 
     // Keys on the keyboard picture: true when the key plays a note.
     bool keyDown(int keyCode);
     void keyUp();
 
-    // The drawing board. boardMove returns true when a line from the current
-    // point to (x, y) is to be drawn in the pen colour before the mapping runs.
+    // The drawing board. While the pen is down, a move draws a line from the current point
+    // to (x, y) in the pen colour before the mapping runs.
     void boardPress(MouseButton button, float x, float y);
     void boardMove(float x, float y);
     void boardRelease(MouseButton button);
@@ -57,13 +53,24 @@ public:
     void clearBoard();  // the board's picture is cleared by whoever owns it, via onBoardCleared
     std::function<void()> onBoardCleared;
 
-    AudioOutput& audio() { return audio_; }
-    WaveformGenerator& generator() { return generator_; }
+    // Takes the engine's newest snapshot into the voice, the display, the lamps and the timer
+    // switches of the panel. True when there was a new one.
+    bool pull();
+    // Waits until the engine has taken every event posted so far and published the result,
+    // then pulls it (tests, and a window that must show the effect of what it just did).
+    // Offline, renders the millisecond that takes them. False after `timeoutMs` without.
+    bool settle(int timeoutMs = 2000);
+    // Offline only: renders `ms` milliseconds of sound (into nowhere) and pulls.
+    void advance(int ms);
+
+    SoundEngine& engine() { return engine_; }
+    const SoundEngine& engine() const { return engine_; }
+    const EngineSnapshot& snapshot() const { return engine_.snapshot(); }
 
 private:
-    AudioOutput audio_;
-    WaveformGenerator generator_;
-    StepClock clock_;
+    void forwardSliders();
+
+    SoundEngine engine_;
 };
 
 }  // namespace ks

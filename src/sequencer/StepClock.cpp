@@ -25,6 +25,11 @@ void StepClock::play() {
     stepno_ = 0;
 }
 
+void StepClock::resume() {
+    panel_.Picture3.setColour(colours::green);
+    panel_.Timer3.setEnabled(true);
+}
+
 void StepClock::stop() {
     panel_.Timer3.setEnabled(false);
     panel_.Picture3.setColour(colours::black);

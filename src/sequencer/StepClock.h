@@ -16,6 +16,7 @@ public:
 
     void tick();   // one step: lamps, apply, advance and wrap, red lamp, waveform tick
     void play();   // run lamp green, clock on, back to step 0
+    void resume(); // run lamp green, clock on, from the step under the red lamp
     void stop();   // clock off, run lamp black; position and voice stay
     void tempoChanged(int value);  // the step period follows the tempo slider
 

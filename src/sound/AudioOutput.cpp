@@ -8,7 +8,7 @@ AudioOutput::~AudioOutput() { ReleaseAudio(); }
 
 bool AudioOutput::InitAudio(std::uintptr_t /*windowHandle*/) {
     if (!device_ || deviceOpen_) return false;
-    if (!device_->open()) return false;
+    if (!device_->open(source_)) return false;
     deviceOpen_ = true;
     for (int i = 0; i < 2; ++i) {
         auto loop = std::make_unique<LoopBuffer>();
@@ -16,6 +16,7 @@ bool AudioOutput::InitAudio(std::uintptr_t /*windowHandle*/) {
             ReleaseAudio();
             return false;
         }
+        mixer_.attach(i, loop.get());
         buffers_[i] = std::move(loop);
     }
     return true;
@@ -37,6 +38,7 @@ bool AudioOutput::WriteCycle(int index, const std::uint8_t* data, std::size_t si
 
 void AudioOutput::releaseBuffer(int index) {
     if (!buffers_[index]) return;
+    mixer_.attach(index, nullptr);
     if (deviceOpen_) device_->releaseBuffer(index);
     buffers_[index].reset();
 }

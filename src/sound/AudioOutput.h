@@ -4,16 +4,22 @@
 #include <memory>
 
 #include "sound/AudioDevice.h"
+#include "sound/AudioSource.h"
 #include "sound/CycleWriter.h"
 #include "sound/LoopBuffer.h"
 
 namespace ks {
 
-// The two looping one-cycle buffers, oscillator 1 in buffer 0 and oscillator 2 in buffer 1.
+// The two looping one-cycle buffers, oscillator 1 in buffer 0 and oscillator 2 in buffer 1,
+// and their mix. The device plays what `source` renders; the source mixes the loops with mix().
 class AudioOutput : public CycleWriter {
 public:
     explicit AudioOutput(std::unique_ptr<AudioDevice> device);
     ~AudioOutput() override;
+
+    void setSource(AudioSource* source) { source_ = source; }
+    // The rendering thread: the next frames of the two loops, each at its own position.
+    void mix(std::int16_t* out, int frames) { mixer_.render(out, frames); }
 
     // Opens the device and both buffers; on failure nothing is left behind.
     bool InitAudio(std::uintptr_t windowHandle);
@@ -31,6 +37,8 @@ private:
     void releaseBuffer(int index);
 
     std::unique_ptr<AudioDevice> device_;
+    AudioSource* source_ = nullptr;
+    LoopMixer mixer_;
     bool deviceOpen_ = false;
     std::array<std::unique_ptr<LoopBuffer>, 2> buffers_;
 };

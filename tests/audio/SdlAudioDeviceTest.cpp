@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/Synth.h"
 #include "sound/AudioOutput.h"
 #include "sound/sdl/SdlAudioDevice.h"
 
@@ -40,12 +41,21 @@ struct DiskDriver {
     ~DiskDriver() { std::remove(file.c_str()); }
 };
 
+// Plays the loops as they are, with no engine in front.
+struct LoopsOnly : AudioSource {
+    AudioOutput* out = nullptr;
+    void render(std::int16_t* frames, int n) override { out->mix(frames, n); }
+};
+
 }  // namespace
 
 TEST(SdlAudioDevice, OpensWithSmallBuffersAndPlaysTheMixedLoops) {
     DiskDriver disk;
     auto* device = new SdlAudioDevice;
     AudioOutput out{std::unique_ptr<AudioDevice>(device)};
+    LoopsOnly loops;
+    loops.out = &out;
+    out.setSource(&loops);
     ASSERT_TRUE(out.InitAudio(0)) << SDL_GetError();
     EXPECT_LE(device->framesPerBuffer(), 256);
     EXPECT_GT(device->framesPerBuffer(), 0);
@@ -58,37 +68,46 @@ TEST(SdlAudioDevice, OpensWithSmallBuffersAndPlaysTheMixedLoops) {
     ASSERT_TRUE(out.WriteCycle(1, b.data(), b.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     out.ReleaseAudio();
+    // A released device stays closed: nothing opens it again behind the program's back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(device->isLost());
+    EXPECT_EQ(device->reopenCount(), 0);
+    EXPECT_FALSE(device->open(&loops));
     const auto samples = readSamples(disk.file);
     ASSERT_GT(samples.size(), 1000u);
     EXPECT_EQ(samples.back(), (20 - 10) * 256) << "the two loops are summed";
 }
 
-// Cycles written while the loops play: every played sample comes from one of the two cycles
-// written, never a torn or foreign value, and the sound changes as the writes land.
-TEST(SdlAudioDevice, WholeCycleWritesLandWhilePlayingWithoutTearing) {
+// The window's thread posts a storm of changes and takes snapshots while SDL's thread renders:
+// every event is taken in order, and what is played is always a mix of whole loop bytes.
+TEST(SdlAudioDevice, EngineTakesEventsAndPublishesWhileItPlays) {
     DiskDriver disk;
-    AudioOutput out{std::make_unique<SdlAudioDevice>()};
-    ASSERT_TRUE(out.InitAudio(0)) << SDL_GetError();
-    out.Play(0);
-    out.Play(1);
-    std::array<std::uint8_t, 361> low, high, silence;
-    low.fill(100);
-    high.fill(200);
-    silence.fill(128);
-    ASSERT_TRUE(out.WriteCycle(1, silence.data(), silence.size()));
+    Synth synth(std::make_unique<SdlAudioDevice>());
+    ASSERT_TRUE(synth.InitAudio(0)) << SDL_GetError();
+    synth.startPlayback();
+    synth.applyStartValues();
+    synth.panel.sltempo.setValue(5);
+    synth.play();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    int writes = 0;
+    int round = 0, snapshots = 0;
     while (std::chrono::steady_clock::now() < until) {
-        ASSERT_TRUE(out.WriteCycle(0, (writes % 2 ? high : low).data(), 361));
-        ++writes;
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        for (auto* row : synth.panel.stepRows()) {
+            auto& slider = (*row)[round % kSteps];
+            slider.setValue((slider.value() + 1) % (slider.max() + 1));
+        }
+        synth.keyDown("ZSXDCVGBHNJM"[round % 12]);
+        if (synth.pull()) ++snapshots;
+        ++round;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    out.ReleaseAudio();
+    ASSERT_TRUE(synth.settle());
+    EXPECT_EQ(synth.snapshot().appliedSeq, synth.engine().postedSeq());
+    EXPECT_GT(synth.snapshot().steps, 40);
+    EXPECT_GT(snapshots, 10);
+    synth.stop();
+    synth.ReleaseAudio();
     const auto samples = readSamples(disk.file);
-    ASSERT_GT(samples.size(), 2000u);
-    std::set<int> values(samples.begin(), samples.end());
-    const std::set<int> allowed = {0, (100 - 128) * 256, (200 - 128) * 256};
-    for (int v : values) EXPECT_TRUE(allowed.count(v)) << "unexpected sample " << v;
-    EXPECT_TRUE(values.count((100 - 128) * 256) && values.count((200 - 128) * 256));
-    EXPECT_GT(writes, 100);
+    ASSERT_GT(samples.size(), 4000u);
+    for (std::int16_t v : samples) ASSERT_TRUE(v % 256 == 0 || v == 32767) << v << " is not a mix of loop bytes";
+    EXPECT_GT(round, 300);
 }

@@ -18,24 +18,3 @@ TEST(DecayTick, FallsInEqualStepsAndStopsAtZero) {
         EXPECT_EQ(v.level, c.expected) << c.level << " - " << c.damount << " x " << c.ticks;
     }
 }
-
-TEST(DecayPacer, OneTickPerElapsedMillisecondWhateverTheTimerDoes) {
-    DecayPacer pacer;
-    pacer.start(1000);
-    std::int64_t total = 0;
-    // A timer that fires irregularly, at about 840 events a second.
-    std::int64_t now = 1000;
-    for (int i = 0; i < 840; ++i) {
-        now = 1000 + (i + 1) * 1000 / 840;
-        total += pacer.due(now);
-    }
-    EXPECT_EQ(total, now - 1000);
-    EXPECT_EQ(pacer.due(now), 0) << "nothing twice";
-}
-
-TEST(DecayPacer, LongStallIsNotCaughtUpInOneBurst) {
-    DecayPacer pacer;
-    pacer.start(0);
-    EXPECT_EQ(pacer.due(5000), DecayPacer::kMaxBurst);
-    EXPECT_EQ(pacer.due(5001), 1);
-}

@@ -205,8 +205,9 @@ TEST(BoardHandlers, AnyPressRaisesTheLevelToTheFirstDecayValue) {
         s.applyStartValues();
         s.panel.slider1[0].setValue(c.decay0);
         s.panel.slider1[1].setValue(25);  // only element 0 counts
-        s.voice.level = static_cast<std::int16_t>(c.level);
+        s.engine().post(EngineEvent::voice(VoiceField::level, c.level));
         s.boardPress(c.button, 300, 300);
+        ASSERT_TRUE(s.settle());
         EXPECT_EQ(s.voice.level, c.after) << c.decay0 << " " << c.level;
         EXPECT_EQ(s.pen.drawing, c.button == MouseButton::Left ? -1 : 0);
     }
@@ -215,7 +216,9 @@ TEST(BoardHandlers, AnyPressRaisesTheLevelToTheFirstDecayValue) {
 TEST(BoardHandlers, PressMovesAndReleasesKeepThePenState) {
     Synth s(std::make_unique<test::FakeAudioDevice>());
     s.applyStartValues();
-    s.panel.Timer2.setInterval(1);
+    s.keyDown('Z');  // the decay runs
+    ASSERT_TRUE(s.settle());
+    ASSERT_TRUE(s.panel.Timer2.ticking());
     s.boardPress(MouseButton::Left, 450, 600);
     EXPECT_EQ(s.pen.currentX, 450);
     EXPECT_EQ(s.pen.currentY, 600);
@@ -223,6 +226,7 @@ TEST(BoardHandlers, PressMovesAndReleasesKeepThePenState) {
     s.boardMove(480, 2400);
     EXPECT_EQ(s.panel.slider1[3].value(), 12);
     s.boardRelease(MouseButton::Right);
+    ASSERT_TRUE(s.settle());
     EXPECT_FALSE(s.panel.Timer2.enabled());
     EXPECT_EQ(s.pen.drawing, -1) << "the right button leaves the pen down";
     s.boardMove(960, 2400);

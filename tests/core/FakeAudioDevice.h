@@ -14,7 +14,7 @@ struct FakeAudioDevice : AudioDevice {
     LoopBuffer* loops[2] = {nullptr, nullptr};
     std::vector<std::string>* log = nullptr;
 
-    bool open() override {
+    bool open(AudioSource*) override {
         if (refuseOpen) return false;
         open_ = true;
         note("open");

@@ -42,6 +42,7 @@ TEST(StartUp, WritesTheStartValues) {
     ASSERT_TRUE(synth.InitAudio(0));
     synth.startPlayback();
     synth.applyStartValues();
+    ASSERT_TRUE(synth.settle());
     auto& p = synth.panel;
     for (int i = 0; i < kSteps; ++i) {
         int k = 0;
@@ -64,8 +65,8 @@ TEST(StartUp, WritesTheStartValues) {
     EXPECT_EQ(p.Timer2.interval(), 0) << "no decay before the first trigger";
     EXPECT_FALSE(p.Timer2.ticking());
     // The first tick after start-up plays silence.
-    synth.waveformTick();
-    for (int i = 0; i < 361; ++i) ASSERT_EQ(synth.generator().cycleBytes1()[i], 128);
+    synth.advance(1);
+    for (int i = 0; i < 361; ++i) ASSERT_EQ(synth.snapshot().cycle1[i], 128);
 }
 
 TEST(StartUp, FirstKeyPlaysAtLevel100) {
@@ -73,6 +74,7 @@ TEST(StartUp, FirstKeyPlaysAtLevel100) {
     ASSERT_TRUE(synth.InitAudio(0));
     synth.applyStartValues();
     EXPECT_TRUE(synth.keyDown('Z'));
+    ASSERT_TRUE(synth.settle());
     EXPECT_EQ(synth.voice.level, 100);
     EXPECT_EQ(synth.voice.tone1, 1);
     EXPECT_EQ(synth.voice.damount, 10);

@@ -63,13 +63,12 @@ TEST(ScopeDisplay, EachTickReplacesThePictureOfTheTickBefore) {
         }
     };
 
-    synth.waveformTick();
+    synth.advance(1);
     expectFlatRow("first silent tick");
 
-    synth.voice.tone1 = 5;
-    synth.voice.level = 100;
-    synth.waveformTick();
-    synth.waveformTick();  // the second tick plays at the level the first copied in
+    synth.panel.slider1[0].setValue(0);  // the key's column: the note holds
+    synth.keyDown('C');                  // tone 5 at level 100
+    synth.advance(2);                    // the second tick plays at the level the first copied in
     float lowest = 1e9f, highest = -1e9f;
     for (int i = 0; i < kCyclePositions; ++i) {
         lowest = std::min(lowest, d.scope(DisplayBox::WPB1).y[static_cast<size_t>(i)]);
@@ -80,7 +79,8 @@ TEST(ScopeDisplay, EachTickReplacesThePictureOfTheTickBefore) {
     EXPECT_GT(d.meter(DisplayBox::o1VU).value, 95);
     EXPECT_EQ(d.meter(DisplayBox::o1VU).colour, colours::red);
 
-    synth.voice.tone1 = 0;
-    synth.waveformTick();
+    synth.play();  // step 0 has tone 0
+    synth.advance(synth.panel.sltempo.value() + 1);
+    ASSERT_EQ(synth.voice.tone1, 0);
     expectFlatRow("silent tick after a tone");
 }

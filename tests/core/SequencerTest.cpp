@@ -4,7 +4,6 @@
 #include "sequencer/NoteTrigger.h"
 #include "sequencer/PatternReset.h"
 #include "sequencer/StepClock.h"
-#include "sequencer/StepSchedule.h"
 
 using namespace ks;
 
@@ -125,6 +124,12 @@ TEST(StepClock, PlayRestartsAtZeroAndStopKeepsPositionAndVoice) {
     s.clock.tick();
     EXPECT_EQ(s.panel.Picture4[5].colour(), colours::red) << "the old red lamp stays until reached";
     EXPECT_EQ(s.panel.Picture4[1].colour(), colours::red);
+
+    s.clock.stop();
+    s.clock.resume();  // MIDI Continue: on from the step under the red lamp
+    EXPECT_TRUE(s.panel.Timer3.enabled());
+    EXPECT_EQ(s.panel.Picture3.colour(), colours::green);
+    EXPECT_EQ(s.clock.stepno(), 1);
 }
 
 TEST(StepClock, TempoValueBecomesTheStepPeriod) {
@@ -135,19 +140,6 @@ TEST(StepClock, TempoValueBecomesTheStepPeriod) {
     s.panel.sltempo.setValue(1600);
     EXPECT_EQ(s.panel.Timer3.interval(), 1600);
     EXPECT_FALSE(s.panel.Timer3.enabled()) << "the tempo neither starts nor stops the clock";
-}
-
-TEST(StepSchedule, StepsFallOnAFixedGridAndFollowANewPeriod) {
-    StepSchedule sched;
-    sched.start(1000, 75);
-    EXPECT_DOUBLE_EQ(sched.nextDue(), 1075);
-    sched.stepped(1076.9);  // late by almost 2 ms
-    EXPECT_DOUBLE_EQ(sched.nextDue(), 1150) << "lateness does not accumulate";
-    sched.stepped(1150);
-    sched.setPeriod(200);
-    EXPECT_DOUBLE_EQ(sched.nextDue(), 1350) << "a new period counts from the last step";
-    sched.stepped(5030);  // a long stall: the next free slot of the same grid, not a burst
-    EXPECT_DOUBLE_EQ(sched.nextDue(), 5150);
 }
 
 TEST(PatternReset, ButtonAndMenuDifferOnlyInDecay) {

@@ -27,6 +27,7 @@ TEST_F(DiskAudio, SilentUntilAKeyThenItsHarmonicRepeatingEveryCycle) {
     synth->panel.slider1[0].setValue(0);  // the key's column: no decay, the note holds
     runFor(400);
     pressKey(Qt::Key_X);  // tone 3
+    ASSERT_TRUE(synth->settle());
     ASSERT_EQ(synth->voice.tone1, 3);
     runFor(1000);
     closeWindow();
@@ -68,8 +69,9 @@ TEST_F(DiskAudio, PlaysTheSaturatedSumOfBothLoops) {
     p.Sliderw21[0].setValue(1);    // oscillator 2: floor(sin x), -A or 0
     pressKey(Qt::Key_X);
     runFor(700);
-    const auto c1 = synth->generator().cycleBytes1();
-    const auto c2 = synth->generator().cycleBytes2();
+    ASSERT_TRUE(synth->settle());
+    const auto c1 = synth->snapshot().cycle1;
+    const auto c2 = synth->snapshot().cycle2;
     closeWindow();
 
     // The cycles really differ and their sum leaves the 16-bit range somewhere.

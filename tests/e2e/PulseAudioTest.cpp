@@ -87,15 +87,19 @@ TEST_F(PulseAudio, ServerHearsTheKeysHarmonicWithLowLatency) {
     std::snprintf(text, sizeof text, "audio buffer: %d frames requested, %d obtained", SdlAudioDevice::kFramesPerBuffer,
                   frames);
     std::string figure = text;
+    // A key lands on the timeline one device block after it was pressed; the server plays
+    // that block after what it holds for the stream and the sink.
+    const double timelineMs = synth->engine().latencyFrames() * 1000.0 / kRate;
     if (playing) {
-        std::snprintf(text, sizeof text, "; pulse stream latency: buffer %.1f ms + sink %.1f ms = %.1f ms",
-                      playing->bufferMs, playing->sinkMs, playing->bufferMs + playing->sinkMs);
+        std::snprintf(text, sizeof text,
+                      "; key to sound: timeline %.1f ms + pulse stream buffer %.1f ms + sink %.1f ms = %.1f ms",
+                      timelineMs, playing->bufferMs, playing->sinkMs, timelineMs + playing->bufferMs + playing->sinkMs);
         figure += text;
     }
     reportFigure(figure);
     EXPECT_LE(frames, SdlAudioDevice::kFramesPerBuffer);
     ASSERT_TRUE(playing) << "the server reported no latency";
-    EXPECT_LE(playing->bufferMs + playing->sinkMs, 30.0);
+    EXPECT_LE(timelineMs + playing->bufferMs + playing->sinkMs, 30.0);
 
     const WavFile rec = readWav(wav.toStdString());
     ASSERT_TRUE(rec.ok) << "parecord wrote no readable WAV file";

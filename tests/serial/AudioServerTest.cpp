@@ -44,21 +44,23 @@ protected:
         form.reset();
         synth.reset();
     }
-    // Runs the event loop for ms and returns the longest stretch without a 5 ms timer event.
-    static qint64 runFor(int ms) {
+    // Runs the event loop for ms and returns the longest stretch, in milliseconds, that it
+    // went without serving a 1 ms timer: how long the window could not have answered.
+    static double runFor(int ms) {
         QEventLoop loop;
         QElapsedTimer clock;
         clock.start();
         qint64 last = 0, longest = 0;
         QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            longest = std::max(longest, clock.elapsed() - last);
-            last = clock.elapsed();
+            longest = std::max(longest, clock.nsecsElapsed() - last);
+            last = clock.nsecsElapsed();
         });
-        probe.start(5);
+        probe.start(1);
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
-        return longest;
+        return static_cast<double>(longest) / 1e6;
     }
     void holdTone3() {
         synth->panel.slider1[0].setValue(0);  // no decay: the note sustains
@@ -137,13 +139,21 @@ TEST_F(AudioServer, TenSecondsOfAPlayingPatternHaveNoDropout) {
 TEST_F(AudioServer, SoundComesBackWhenTheServerIsRestarted) {
     holdTone3();
     runFor(500);
+    // What the machine allows the event loop while the server plays: the reference.
+    const double playingStall = runFor(2000);
     ASSERT_TRUE(pulseControl("ks_pulse_kill"));
-    // Without a server the program goes on: timers keep running, nothing hangs.
-    const auto before = synth->display.generation();
-    const qint64 stall = runFor(2000);
-    std::printf("lost server: longest event-loop stall %lld ms\n", static_cast<long long>(stall));
-    EXPECT_LT(stall, 500);
-    EXPECT_GT(synth->display.generation(), before + 500) << "waveform ticks went on";
+    // Without a server the program goes on: the timeline keeps running, the window never
+    // waits for the device's upkeep.
+    ASSERT_TRUE(synth->settle());
+    const auto before = synth->snapshot().waveformTicks;
+    const double stall = runFor(2000);
+    ASSERT_TRUE(synth->settle());
+    std::printf("lost server: longest event-loop stall %.1f ms (%.1f ms while it played); %lld waveform ticks in 2 s "
+                "without a server\n",
+                stall, playingStall, static_cast<long long>(synth->snapshot().waveformTicks - before));
+    // A machine that holds the whole process up now and then does so with or without a server.
+    EXPECT_LT(stall, std::max(5.0, playingStall + 2.0));
+    EXPECT_GT(synth->snapshot().waveformTicks, before + 1500) << "the timeline went on";
 
     ASSERT_TRUE(pulseControl("ks_pulse_restart"));
     QElapsedTimer sinceRestart;

@@ -121,6 +121,7 @@ TEST_F(Board, GreyStrokeInModeTwoWritesEveryCrossedStepAndAmsp2) {
     auto want = startPattern();
     for (int i = 0; i < kSteps; ++i) want[i] = 5;  // Slidertone is the first row
     EXPECT_EQ(pattern(), want);
+    ASSERT_TRUE(synth->settle());
     EXPECT_EQ(synth->voice.amsp2, 20);
     EXPECT_EQ(synth->panel.Sliderdraw.value(), 31);
     EXPECT_EQ(synth->pen.drawing, 0);
@@ -138,11 +139,16 @@ TEST_F(Board, GreyStrokeInModeTwoWritesEveryCrossedStepAndAmsp2) {
 TEST_F(Board, ModeOneWritesTheStepTheSequencerIsAt) {
     QTest::mouseClick(form->findChild<QPushButton*>("optraw(0)"), Qt::LeftButton);
     ASSERT_TRUE(synth->panel.optraw.isSelected(0));
-    for (int i = 0; i < 5; ++i) synth->stepTick();
-    ASSERT_EQ(synth->stepno(), 5);
+    synth->panel.sltempo.setValue(10);
+    QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
+    runFor(75);
+    QTest::mouseClick(form->button("cmdstop"), Qt::LeftButton);
+    ASSERT_TRUE(synth->settle());
+    const int at = synth->stepno();
+    ASSERT_GT(at, 0);
     pickColour(5);  // magenta: the step volume
     stroke(0, 4980, 2400);
-    for (int i = 0; i < kSteps; ++i) EXPECT_EQ(synth->panel.VScroll1[i].value(), i == 5 ? 48 : 90) << i;
+    for (int i = 0; i < kSteps; ++i) EXPECT_EQ(synth->panel.VScroll1[i].value(), i == at ? 48 : 90) << i;
     EXPECT_EQ(synth->panel.Sliderdraw.value(), 31);
 }
 
@@ -162,29 +168,30 @@ TEST_F(Board, PenUpWritesNothing) {
 }
 
 TEST_F(Board, AnyPressRaisesTheLevelAndAnyReleaseStopsTheDecay) {
-    synth->voice.level = 3;
+    synth->engine().post(EngineEvent::voice(VoiceField::level, 3));
     press(Qt::RightButton, at(900, 900));
+    ASSERT_TRUE(synth->settle());
     EXPECT_EQ(synth->voice.level, 10) << "slider1(0) is 10 after start-up";
     EXPECT_EQ(synth->pen.drawing, 0);
     release(Qt::RightButton, at(900, 900));
 
-    // A decaying level: the press leaves 50 alone, the release stops the decay where it is.
-    synth->voice.level = 50;
-    synth->voice.damount = 1;
-    synth->panel.Timer2.setInterval(1);
-    synth->panel.Timer2.setEnabled(true);
+    // A decaying level: the press leaves it alone, the release stops the decay where it is.
+    synth->panel.slider1[0].setValue(1);
+    synth->keyDown('Z');  // raised to the step volume 90, falling by 1 a millisecond
     press(Qt::MiddleButton, at(900, 900));
-    EXPECT_LE(synth->voice.level, 50);
-    EXPECT_GT(synth->voice.level, 10);
+    ASSERT_TRUE(synth->settle());
+    EXPECT_LE(synth->voice.level, 90);
+    EXPECT_GT(synth->voice.level, 1);
     release(Qt::MiddleButton, at(900, 900));
+    ASSERT_TRUE(synth->settle());
     EXPECT_FALSE(synth->panel.Timer2.enabled());
     const int held = synth->voice.level;
     runFor(30);
+    ASSERT_TRUE(synth->settle());
     EXPECT_EQ(synth->voice.level, held) << "no decay after the release";
     EXPECT_TRUE(pictureIsBlack());
 
     // The right button released while the left is held stops the decay but keeps the pen down.
-    synth->panel.Timer2.setEnabled(true);
     press(Qt::LeftButton, at(300, 2400));
     press(Qt::RightButton, at(300, 2400));
     release(Qt::RightButton, at(300, 2400));
@@ -201,10 +208,12 @@ TEST_F(Board, DragBeyondTheEdgeIsCapturedClampedAndClipped) {
     press(Qt::LeftButton, at(2400, 2400));
     moveTo(at(2400, 5100) + QPoint(0, 40));  // below the board, over the palette
     EXPECT_EQ(synth->panel.Slideramsp1[15].value(), 100) << "clamped into the slider";
+    ASSERT_TRUE(synth->settle());
     EXPECT_GT(synth->voice.amsp, 100) << "the immediate write takes y div 50 as it is";
     moveTo(form->board()->mapTo(form.get(), QPoint(-400, -300)));  // beyond the window's top-left
     EXPECT_EQ(synth->panel.Sliderdraw.value(), 0);
     EXPECT_EQ(synth->panel.Slideramsp1[0].value(), 0);
+    ASSERT_TRUE(synth->settle());
     EXPECT_LT(synth->voice.amsp, 0);
     moveTo(at(4980, 0) + QPoint(30, 0));  // right of the board
     EXPECT_EQ(synth->panel.Sliderdraw.value(), 31);
@@ -213,10 +222,12 @@ TEST_F(Board, DragBeyondTheEdgeIsCapturedClampedAndClipped) {
     EXPECT_EQ(synth->panel.Slideramsp1[19].value(), 60);
     const QPoint outside = at(4980, 4980) + QPoint(200, 50);
     moveTo(outside);
+    ASSERT_TRUE(synth->settle());
     EXPECT_EQ(synth->voice.amsp, 114);
     release(Qt::LeftButton, outside);  // released outside
     EXPECT_EQ(synth->pen.drawing, 0);
     moveTo(at(1000, 1000));
+    ASSERT_TRUE(synth->settle());
     EXPECT_EQ(synth->voice.amsp, 114) << "pen up";
 
     // The line towards the outside point was clipped to the picture, reaching its edges.

@@ -308,6 +308,7 @@ TEST_F(Commands, ThePlayKeysAndTheBoardWorkWhileADialogIsOpen) {
 
     QTest::mouseClick(form->keys(), Qt::LeftButton);
     QTest::keyPress(form->keys(), Qt::Key_X);
+    ASSERT_TRUE(synth->settle());
     EXPECT_EQ(synth->voice.tone1, 3);
     QTest::keyRelease(form->keys(), Qt::Key_X);
 

@@ -171,12 +171,14 @@ TEST_F(Dialogs, HelpPicturesPlayNothing) {
     DialogHelp* help = openHelp();
     ASSERT_NE(help, nullptr);
     auto* picture = help->findChild<QLabel*>("Pickeys");
+    ASSERT_TRUE(synth->settle());
     const auto tone = synth->voice.tone1;
     const auto level = synth->voice.level;
     QTest::mouseClick(picture, Qt::LeftButton);
     QTest::keyClick(picture, Qt::Key_X);
     QTest::keyClick(help, Qt::Key_M);
     EXPECT_FALSE(picture->hasFocus());
+    ASSERT_TRUE(synth->settle());
     EXPECT_EQ(synth->voice.tone1, tone);
     EXPECT_EQ(synth->voice.level, level);
     EXPECT_EQ(synth->panel.Pickeys.colour(), colours::black);

@@ -150,8 +150,9 @@ TEST_F(Layout, CaptionsUseTheProgramFontsAndFitTheirControls) {
 }
 
 TEST_F(Layout, SilentTickShowsAFlatRowInBothScopesAndGreenMeterEnds) {
-    synth->voice.tone1 = 0;
-    synth->waveformTick();
+    ASSERT_TRUE(synth->settle());
+    ASSERT_EQ(synth->voice.tone1, 0) << "tone 0 after start-up";
+    runFor(60);  // the window shows the last tick at display rate
     const int row = ScopeView::scopePixel(0, 125.0f).y();
     for (DisplayBox box : {DisplayBox::WPB1, DisplayBox::Picture1}) {
         const QImage a = area(box);
@@ -168,10 +169,9 @@ TEST_F(Layout, SilentTickShowsAFlatRowInBothScopesAndGreenMeterEnds) {
 
 TEST_F(Layout, BoxesShowExactlyTheLastTick) {
     // A loud tone, then silence: nothing of the tone may stay behind.
-    synth->voice.tone1 = 3;
-    synth->voice.level = 100;
-    synth->waveformTick();
-    synth->waveformTick();
+    synth->panel.slider1[0].setValue(0);  // the note holds
+    synth->keyDown(Qt::Key_X);            // tone 3 at level 100
+    runFor(60);
     const QImage loud = area(DisplayBox::WPB1);
     int greenRows = 0;
     for (int y = 0; y < loud.height(); ++y)
@@ -184,8 +184,13 @@ TEST_F(Layout, BoxesShowExactlyTheLastTick) {
     const int loudLength = ScopeView::meterLength(synth->display.meter(DisplayBox::o1VU).value);
     EXPECT_EQ(area(DisplayBox::o1VU).pixelColor(std::min(loudLength, 130), 0), kRed);
 
-    synth->voice.tone1 = 0;
-    synth->waveformTick();
+    synth->panel.sltempo.setValue(5);  // every step has tone 0
+    synth->play();
+    runFor(20);
+    synth->stop();
+    ASSERT_TRUE(synth->settle());
+    ASSERT_EQ(synth->voice.tone1, 0);
+    runFor(60);
     const int row = ScopeView::scopePixel(0, 125.0f).y();
     const QImage quiet = area(DisplayBox::WPB1);
     for (int y = 0; y < quiet.height(); ++y)

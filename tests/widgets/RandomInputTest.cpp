@@ -169,6 +169,7 @@ TEST_F(RandomInput, TwentyThousandEventsLeaveEveryValueInRange) {
         for (int i = 0; i < g->members(); ++i) selected += g->isSelected(i);
         EXPECT_EQ(selected, 1);
     }
+    ASSERT_TRUE(synth->settle());
     const VoiceState& v = synth->voice;
     EXPECT_TRUE(v.damount >= 0 && v.damount <= 25) << v.damount;
     EXPECT_TRUE(v.level >= 0 && v.level <= 100) << v.level;

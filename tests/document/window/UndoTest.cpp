@@ -147,12 +147,13 @@ TEST_F(Undo, NoteKeysNeverReachTheHistoryAndCtrlZPlaysNoNote) {
     QTest::mouseClick(form->keys(), Qt::LeftButton);
     for (Qt::Key k : {Qt::Key_Z, Qt::Key_S, Qt::Key_X, Qt::Key_M}) QTest::keyClick(form->keys(), k);
     EXPECT_EQ(document().history().count(), steps);
-    EXPECT_NE(synth->voice.tone1, 0) << "the keys played";
+    ASSERT_TRUE(synth->settle());
+    EXPECT_EQ(synth->voice.tone1, 12) << "the keys played, M last";
 
-    synth->voice.tone1 = 0;
     ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->keys()));
     shortcut(kUndo);
-    EXPECT_EQ(synth->voice.tone1, 0) << "Ctrl+Z played a note";
+    ASSERT_TRUE(synth->settle());
+    EXPECT_EQ(synth->voice.tone1, 12) << "Ctrl+Z played a note (Z is tone 1)";
     EXPECT_EQ(synth->panel.Pickeys.colour(), colours::black);
     EXPECT_EQ(document().history().index(), steps - 1) << "Ctrl+Z undid the stroke";
 }

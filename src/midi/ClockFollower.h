@@ -1,0 +1,61 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace ks {
+
+// Turns MIDI clock pulses into a step period: six pulses (a sixteenth note at 24 a
+// quarter) make one step. The period is the slope of a straight line fitted to the
+// arrival times of the last pulses against their numbers, so a sender's jitter averages
+// out instead of wobbling the steps. A sender that was held up and sends the pulses it
+// owes in a bunch moves neither the fit (late pulses are left out of it) nor the tempo;
+// a real change of tempo, two steps in agreement, starts a new fit. A value is reported
+// at most once a step, and only when it moved by more than the hysteresis. Fixed
+// storage, no allocation.
+class ClockFollower {
+public:
+    static constexpr int kPulsesPerStep = 6;
+    static constexpr int kWindow = 96;              // pulses fitted: sixteen steps
+    static constexpr int kMinPeriodMs = 1;
+    static constexpr int kMaxPeriodMs = 1600;
+    static constexpr double kHysteresisMs = 0.75;
+    static constexpr double kTempoChange = 0.2;     // two steps this far off the fit, and agreeing, are a new tempo
+    static constexpr double kLate = 0.25;           // of a pulse: a pulse further off the fit is left out of it
+    // Pulses closer than this (a step under 6 ms, over 2500 beats a minute; a MIDI cable
+    // carries one at most every 0.32 ms) were sent in a bunch: the last stands for them.
+    static constexpr std::int64_t kBunchedNs = 1'000'000;
+
+    // One pulse arriving at timeNs. Returns the step period to show, in milliseconds
+    // (1..1600), when one is due and differs from the last one returned; 0 otherwise.
+    int pulse(std::int64_t timeNs);
+
+    // The next period due is returned even when it equals the last one.
+    void forgetReported() { reported_ = 0; }
+
+    // Drops every pulse seen, as after a gap in the clock.
+    void restart();
+
+private:
+    struct Line {
+        double slopeNs = 0;      // per pulse
+        double interceptNs = 0;  // at pulse number 0 of the window
+        int points = 0;
+    };
+    int slot(int i) const { return (first_ + i) % kWindow; }  // i-th oldest
+    std::int64_t timeAt(int i) const { return times_[slot(i)]; }
+    std::int64_t numberAt(int i) const { return numbers_[slot(i)]; }
+    Line fit(const Line* leaveOutFarFrom) const;
+    int newestAtOrBefore(std::int64_t number) const;  // index of the newest point with that number or less, or -1
+    void keepFrom(int i);
+    bool tempoChanged(const Line& line);
+
+    std::array<std::int64_t, kWindow> times_{};
+    std::array<std::int64_t, kWindow> numbers_{};
+    int first_ = 0;
+    int count_ = 0;
+    std::int64_t pulseNumber_ = 0;
+    int sinceReport_ = 0;
+    int reported_ = 0;
+};
+
+}  // namespace ks

@@ -1,0 +1,100 @@
+#include "midi/jack/JackMidiInput.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace ks {
+namespace {
+std::atomic<bool> quietJack{false};
+void jackMessage(const char* text) {
+    if (!quietJack) std::fprintf(stderr, "JACK: %s\n", text);
+}
+void silent(const char*) {}
+}  // namespace
+
+bool JackMidiInput::start(const std::string& clientName) {
+    if (client_) return true;
+    // Without a server libjack complains on stderr; no server is no fault here.
+    quietJack = true;
+    jack_set_error_function(&jackMessage);
+    jack_set_info_function(&silent);
+    jack_status_t status{};
+    client_ = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+    quietJack = false;
+    if (!client_) return false;
+    sampleRate_ = static_cast<std::int64_t>(jack_get_sample_rate(client_));
+    if (sampleRate_ <= 0) sampleRate_ = 48000;
+    port_ = jack_port_register(client_, kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput | JackPortIsTerminal, 0);
+    if (!port_ || jack_set_process_callback(client_, &JackMidiInput::process, this) != 0 ||
+        jack_set_port_connect_callback(client_, &JackMidiInput::connectionChanged, this) != 0) {
+        stop();
+        return false;
+    }
+    jack_on_shutdown(client_, &JackMidiInput::serverGone, this);
+    if (jack_activate(client_) != 0) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void JackMidiInput::stop() {
+    if (!client_) return;
+    jack_deactivate(client_);
+    jack_client_close(client_);
+    client_ = nullptr;
+    port_ = nullptr;
+}
+
+std::string JackMidiInput::portName() const { return port_ ? jack_port_name(port_) : std::string(); }
+
+int JackMidiInput::process(unsigned nframes, void* arg) {
+    auto* self = static_cast<JackMidiInput*>(arg);
+    // The offset from JACK's microsecond clock to the steady clock, once a cycle. An
+    // event's frame lies in this cycle, but it arrived during the cycle before, while
+    // this one was being prepared: its time is its frame's time less one period, which
+    // also keeps every time at or before now.
+    const std::int64_t steadyNs = std::chrono::steady_clock::now().time_since_epoch().count();
+    const jack_nframes_t cycleStart = jack_last_frame_time(self->client_);
+    const std::int64_t periodNs = static_cast<std::int64_t>(nframes) * 1'000'000'000 / self->sampleRate_;
+    const std::int64_t offsetNs = steadyNs - static_cast<std::int64_t>(jack_get_time()) * 1000 - periodNs;
+
+    if (self->disconnected_.exchange(false, std::memory_order_acq_rel)) {
+        self->parser_.reset();
+        self->mapper_.handle({MidiEventKind::AllNotesOff, 0, steadyNs});
+    }
+
+    void* buffer = jack_port_get_buffer(self->port_, nframes);
+    const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    for (jack_nframes_t i = 0; i < count; ++i) {
+        jack_midi_event_t ev;
+        if (jack_midi_event_get(&ev, buffer, i) != 0) continue;
+        const std::int64_t t =
+            static_cast<std::int64_t>(jack_frames_to_time(self->client_, cycleStart + ev.time)) * 1000 + offsetNs;
+        MidiEvent e;
+        for (std::size_t b = 0; b < ev.size; ++b)
+            if (self->parser_.feed(ev.buffer[b], t, e)) self->mapper_.handle(e);
+    }
+    return 0;
+}
+
+void JackMidiInput::connectionChanged(unsigned a, unsigned b, int connected, void* arg) {
+    auto* self = static_cast<JackMidiInput*>(arg);
+    if (connected || !self->client_ || !self->port_) return;
+    jack_port_t* ours = self->port_;
+    const jack_port_t* pa = jack_port_by_id(self->client_, a);
+    const jack_port_t* pb = jack_port_by_id(self->client_, b);
+    if (pa == ours || pb == ours) self->disconnected_.store(true, std::memory_order_release);
+}
+
+void JackMidiInput::serverGone(void* arg) {
+    // The process callback runs no more: release a held note from here.
+    auto* self = static_cast<JackMidiInput*>(arg);
+    const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    self->mapper_.handle({MidiEventKind::AllNotesOff, 0, now});
+}
+
+}  // namespace ks

@@ -1,0 +1,123 @@
+#include "render/AudioFileWriter.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace ks {
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool endsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string systemReason(int err) { return std::strerror(err); }
+
+}  // namespace
+
+std::optional<AudioFileType> audioFileTypeFor(const std::string& path) {
+    const std::string p = lower(path);
+    if (endsWith(p, ".wav")) return AudioFileType::Wav;
+    if (endsWith(p, ".flac")) return AudioFileType::Flac;
+    return std::nullopt;
+}
+
+std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path, std::string& error) {
+    const auto type = audioFileTypeFor(path);
+    if (!type) {
+        error = "the file name must end in .wav or .flac";
+        return nullptr;
+    }
+    // The partial file lives beside the target, so putting it in place is a rename.
+    const auto slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string pattern = (dir == "." ? std::string("./") : dir) + "." + base + ".part-XXXXXX";
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back('\0');
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = "cannot write into the folder: " + systemReason(errno);
+        return nullptr;
+    }
+    ::fchmod(fd, 0644);
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 1;
+    info.format = (*type == AudioFileType::Wav ? SF_FORMAT_WAV : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    if (!file) {
+        error = std::string("cannot start the audio file: ") + sf_strerror(nullptr);
+        ::close(fd);
+        ::unlink(temp.data());
+        return nullptr;
+    }
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    std::unique_ptr<AudioFileWriter> w(new AudioFileWriter);
+    w->path_ = path;
+    w->partial_ = temp.data();
+    w->file_ = file;
+    return w;
+}
+
+AudioFileWriter::~AudioFileWriter() { abandon(); }
+
+bool AudioFileWriter::write(const std::int16_t* samples, std::size_t count, std::string& error) {
+    if (!file_) {
+        error = "the audio file is closed";
+        return false;
+    }
+    const sf_count_t written = sf_write_short(static_cast<SNDFILE*>(file_), samples, static_cast<sf_count_t>(count));
+    frames_ += written;
+    if (written != static_cast<sf_count_t>(count)) {
+        error = std::string("writing the audio file failed: ") + sf_strerror(static_cast<SNDFILE*>(file_));
+        return false;
+    }
+    return true;
+}
+
+bool AudioFileWriter::commit(std::string& error) {
+    if (!file_) {
+        error = "the audio file is closed";
+        return false;
+    }
+    SNDFILE* file = static_cast<SNDFILE*>(file_);
+    file_ = nullptr;
+    sf_write_sync(file);
+    const int closed = sf_close(file);
+    if (closed != 0) {
+        error = std::string("finishing the audio file failed: ") + sf_error_number(closed);
+        ::unlink(partial_.c_str());
+        return false;
+    }
+    if (::rename(partial_.c_str(), path_.c_str()) != 0) {
+        error = "cannot put the audio file in place: " + systemReason(errno);
+        ::unlink(partial_.c_str());
+        return false;
+    }
+    return true;
+}
+
+void AudioFileWriter::abandon() {
+    if (!file_) return;
+    sf_close(static_cast<SNDFILE*>(file_));
+    file_ = nullptr;
+    ::unlink(partial_.c_str());
+}
+
+}  // namespace ks

@@ -1,0 +1,42 @@
+#include "render/PatternRender.h"
+
+#include <cmath>
+
+#include "sound/AudioDevice.h"
+
+namespace ks {
+namespace {
+
+// Nothing to play on: the render asks the engine for its frames itself.
+class OfflineDevice : public AudioDevice {
+public:
+    bool open(AudioSource*) override { return true; }
+    bool createBuffer(int, LoopBuffer*) override { return true; }
+    void releaseBuffer(int) override {}
+    void close() override {}
+};
+
+}  // namespace
+
+PatternRender::PatternRender(const PanelValues& values) : engine_(std::make_unique<OfflineDevice>()) {
+    engine_.InitAudio(0);
+    engine_.startPlayback();
+    // The start-up state (amplitudes and speeds 0, level 100), then the pattern's values.
+    ControlPanel& panel = engine_.offlinePanel();
+    Colour pen = colours::white;
+    applyValues(values, panel, pen);
+    VoiceState& voice = engine_.offlineVoice();
+    voice = VoiceState{};
+    voice.level = 100;
+    lengthSteps_ = panel.Slider6.value();
+    tempoMs_ = panel.sltempo.value();
+    engine_.startPlayingAtOnce();
+}
+
+std::int64_t PatternRender::framesFor(const RenderLength& length) const {
+    if (length.seconds > 0) return static_cast<std::int64_t>(std::llround(length.seconds * SoundEngine::kRate));
+    const std::int64_t ms = static_cast<std::int64_t>(length.passes) * lengthSteps_ * tempoMs_;
+    return SoundEngine::boundarySample(ms);
+}
+
+}  // namespace ks

@@ -1,0 +1,49 @@
+#include "render/RenderCommand.h"
+
+#include "document/DocumentFile.h"
+#include "render/RenderToFile.h"
+#include "sequencer/PatternReset.h"
+
+namespace ks {
+
+PanelValues startUpValues() {
+    ControlPanel panel;
+    panel.sltempo.setValue(200);
+    for (int i = 0; i < kSteps; ++i) WriteStartColumn(panel, i, kResetSynthDecay);
+    return captureValues(panel, colours::white);
+}
+
+RenderExit runRender(const RenderRequest& request, std::FILE* errors, bool showProgress) {
+    auto fail = [&](const QString& why, RenderExit code) {
+        std::fprintf(errors, "kreidon-synth: %s\n", why.toLocal8Bit().constData());
+        return code;
+    };
+    PanelValues values = startUpValues();
+    if (!request.document.isEmpty()) {
+        const DocumentReadResult read = readDocumentFile(request.document);
+        if (!read.ok()) return fail(QString("cannot render %1: %2").arg(request.document, read.reason), kRenderFailed);
+        values = read.document->values;
+    }
+    int shownPercent = -1;
+    auto report = [&](double fraction) {
+        const int percent = static_cast<int>(fraction * 100);
+        if (!showProgress || percent == shownPercent) return;
+        std::fprintf(errors, "\rrendering %s: %3d %%", request.output.toLocal8Bit().constData(), percent);
+        shownPercent = percent;
+    };
+    const RenderOutcome outcome = renderToFile(values, request.length, request.output.toStdString(), report);
+    if (showProgress && shownPercent >= 0) std::fprintf(errors, "\n");
+    switch (outcome.result) {
+        case RenderOutcome::Result::Done: break;
+        case RenderOutcome::Result::TooLong:
+            return fail(QString("%1 passes of this pattern last more than an hour").arg(request.length.passes),
+                        kRenderBadArguments);
+        case RenderOutcome::Result::Failed:
+        case RenderOutcome::Result::Cancelled:
+            return fail(QString("cannot write %1: %2").arg(request.output, QString::fromStdString(outcome.error)),
+                        kRenderFailed);
+    }
+    return kRenderDone;
+}
+
+}  // namespace ks

@@ -1,0 +1,148 @@
+// The headless render on a machine with no display and no sound server: the real program,
+// run with neither, its exit codes, its one-line messages and what it writes.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "document/DocumentFile.h"
+#include "document/DocumentFormat.h"
+#include "render/PatternRender.h"
+#include "render/RenderCommand.h"
+
+#ifndef KS_PROGRAM
+#error "KS_PROGRAM must name the program's binary"
+#endif
+
+using namespace ks;
+
+namespace {
+
+struct Finished {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Finished runProgram(const QStringList& args, const QTemporaryDir& runtime) {
+    auto env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PULSE_RUNTIME_PATH", "SDL_AUDIODRIVER",
+                             "JACK_DEFAULT_SERVER"})
+        env.remove(name);
+    env.insert("PULSE_SERVER", "unix:/nonexistent");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(KS_PROGRAM, args);
+    Finished r;
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+std::vector<std::int16_t> readAudio(const QString& path, SF_INFO& info) {
+    info = SF_INFO{};
+    SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+    if (!f) return {};
+    std::vector<std::int16_t> s(static_cast<std::size_t>(info.frames));
+    sf_read_short(f, s.data(), info.frames);
+    sf_close(f);
+    return s;
+}
+
+// A document of a short sounding pattern, as the program writes it.
+PanelValues writeDocument(const QString& path) {
+    PanelValues v = startUpValues();
+    for (int i = 0; i < kSteps; ++i) v.steps[0][i] = 1 + i % 12;
+    v.Slider6 = 8;
+    v.sltempo = 25;
+    Document d;
+    d.values = v;
+    d.board = QImage(boardPixelSize(1), boardPixelSize(1), QImage::Format_RGB32);
+    d.board.fill(Qt::black);
+    d.board.setDevicePixelRatio(1);
+    EXPECT_TRUE(writeDocumentFile(path, encodeDocument(d)).isEmpty());
+    return v;
+}
+
+}  // namespace
+
+TEST(RenderCommand, RendersADocumentWithNoDisplayAndNoSoundServer) {
+    QTemporaryDir dir, runtime;
+    const QString doc = dir.filePath("pattern.ksynth");
+    const PanelValues values = writeDocument(doc);
+    const QString wav = dir.filePath("out.wav"), flac = dir.filePath("out.flac");
+
+    const Finished r = runProgram({"--render", doc, "-o", wav}, runtime);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, "") << "no progress when stderr is not a terminal";
+    SF_INFO info;
+    const auto samples = readAudio(wav, info);
+    EXPECT_EQ(info.samplerate, 22050);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    // 4 passes of 8 steps of 25 ms, the same samples as the render in this process.
+    PatternRender render(values);
+    std::vector<std::int16_t> expected(static_cast<std::size_t>(render.framesFor(RenderLength{})));
+    render.render(expected.data(), static_cast<int>(expected.size()));
+    EXPECT_EQ(samples, expected);
+
+    EXPECT_EQ(runProgram({"--render", doc, "-o", flac, "--seconds", "1.5"}, runtime).exitCode, 0);
+    EXPECT_EQ(readAudio(flac, info).size(), 33075u);
+    EXPECT_EQ(info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+
+    // Without a document: the start-up pattern, 4 passes of 32 steps of 200 ms, all silent.
+    EXPECT_EQ(runProgram({"--render", "-o", wav}, runtime).exitCode, 0);
+    const auto startUp = readAudio(wav, info);
+    EXPECT_EQ(startUp.size(), static_cast<std::size_t>(SoundEngine::boundarySample(25600)));
+    EXPECT_EQ(std::count(startUp.begin(), startUp.end(), 0), static_cast<long>(startUp.size()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no partial files";
+}
+
+TEST(RenderCommand, FailuresAndBadArgumentsSayWhyInOneLine) {
+    QTemporaryDir dir, runtime;
+    const QString doc = dir.filePath("pattern.ksynth");
+    writeDocument(doc);
+    QFile junk(dir.filePath("junk.ksynth"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("{\"format\": \"kreidon-synth-document\", \"version\": 1, \"panel\": {");
+    junk.close();
+    const QString out = dir.filePath("out.wav");
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--render", dir.filePath("missing.ksynth"), "-o", out}, 1, "missing.ksynth"},
+        {{"--render", junk.fileName(), "-o", out}, 1, "junk.ksynth"},
+        {{"--render", doc, "-o", dir.filePath("no/such/folder/out.wav")}, 1, "out.wav"},
+        {{"--render", doc}, 2, "-o"},
+        {{"--render", doc, "-o", dir.filePath("out.mp3")}, 2, ".wav or .flac"},
+        {{"--render", doc, "-o", out, "--passes", "0"}, 2, "--passes 0"},
+        {{"--render", doc, "-o", out, "--passes", "two"}, 2, "--passes two"},
+        {{"--render", doc, "-o", out, "--seconds", "-1"}, 2, "--seconds -1"},
+        {{"--render", doc, "-o", out, "--seconds", "3601"}, 2, "--seconds 3601"},
+        {{"--render", doc, "-o", out, "--passes", "2", "--seconds", "2"}, 2, "not both"},
+        {{"--render", "-o", out, "--passes", "1000"}, 2, "more than an hour"},  // 32 steps of 200 ms, 6400 s
+        {{doc, "-o", out}, 2, "--render"},
+    };
+    for (const Case& c : cases) {
+        const Finished r = runProgram(c.args, runtime);
+        const QString args = c.args.join(' ');
+        EXPECT_EQ(r.exitCode, c.exitCode) << args.toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << args.toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("kreidon-synth: ")) << r.err.toStdString();
+        if (c.exitCode == 1) EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no partial files";
+}

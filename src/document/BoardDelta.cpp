@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <cstring>
+#include <vector>
+#include <zlib.h>
 
 namespace ks {
 
@@ -31,12 +33,26 @@ QRect differingRect(const QImage& a, const QImage& b) {
 
 namespace {
 
+// The rectangle's pixels, deflated. Both working buffers are kept from call to call and only
+// the result is allocated, at its exact size: a long history of strokes then leaves no
+// scattered large blocks behind in the heap. History steps are made on the user-interface
+// thread only.
 QByteArray compressedRect(const QImage& image, const QRect& rect) {
-    const qsizetype rowBytes = qsizetype(rect.width()) * 4;
-    QByteArray raw(rowBytes * rect.height(), Qt::Uninitialized);
+    static std::vector<unsigned char> raw, packed;
+    const std::size_t rowBytes = std::size_t(rect.width()) * 4;
+    raw.resize(rowBytes * std::size_t(rect.height()));
     for (int y = 0; y < rect.height(); ++y)
-        std::memcpy(raw.data() + rowBytes * y, image.constScanLine(rect.top() + y) + qsizetype(rect.left()) * 4, rowBytes);
-    return qCompress(raw, 1);  // the fastest level: long runs of black compress well anyway
+        std::memcpy(raw.data() + rowBytes * std::size_t(y), image.constScanLine(rect.top() + y) + rect.left() * 4, rowBytes);
+    uLongf size = compressBound(uLong(raw.size()));
+    packed.resize(size);
+    if (compress2(packed.data(), &size, raw.data(), uLong(raw.size()), Z_BEST_SPEED) != Z_OK) return {};
+    return QByteArray(reinterpret_cast<const char*>(packed.data()), qsizetype(size));
+}
+
+bool uncompressInto(const QByteArray& packed, std::vector<unsigned char>& raw) {
+    uLongf size = uLongf(raw.size());
+    return uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.constData()), uLong(packed.size())) == Z_OK &&
+           size == raw.size();
 }
 
 }  // namespace
@@ -57,15 +73,14 @@ BoardDelta::BoardDelta(const QImage& before, const QImage& after) {
 
 QImage BoardDelta::paste(const QImage& current, const QByteArray& part, const QImage& whole) const {
     if (whole_) return whole;
-    const QByteArray raw = qUncompress(part);
-    const qsizetype rowBytes = qsizetype(rect_.width()) * 4;
-    if (rect_.isEmpty() || !current.rect().contains(rect_) || current.format() != QImage::Format_RGB32 ||
-        raw.size() != rowBytes * rect_.height())
-        return current;
+    if (rect_.isEmpty() || !current.rect().contains(rect_) || current.format() != QImage::Format_RGB32) return current;
+    const std::size_t rowBytes = std::size_t(rect_.width()) * 4;
+    std::vector<unsigned char> raw(rowBytes * std::size_t(rect_.height()));
+    if (!uncompressInto(part, raw)) return current;
     QImage result = current.copy();
     result.setDevicePixelRatio(current.devicePixelRatio());
     for (int y = 0; y < rect_.height(); ++y)
-        std::memcpy(result.scanLine(rect_.top() + y) + qsizetype(rect_.left()) * 4, raw.constData() + rowBytes * y,
+        std::memcpy(result.scanLine(rect_.top() + y) + qsizetype(rect_.left()) * 4, raw.data() + rowBytes * std::size_t(y),
                     rowBytes);
     return result;
 }

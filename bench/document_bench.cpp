@@ -95,5 +95,6 @@ void BM_KeepLastSessionOnTheCallingThread(benchmark::State& state) {
 
 BENCHMARK(BM_SaveDocument)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDocument)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeepLastSessionOnTheCallingThread)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+// Fixed iterations: each one also waits, untimed, for the write.
+BENCHMARK(BM_KeepLastSessionOnTheCallingThread)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include "board/qt/DrawingBoard.h"
 #include "document/DocumentFile.h"
@@ -143,14 +144,21 @@ QString DocumentSession::reopenLastSession() {
     return {};
 }
 
-QStringList DocumentSession::recentFiles() const { return QSettings().value(kRecentKey).toStringList(); }
+QString DocumentSession::settingsPath() {
+    // The program's one settings file, shared with the MIDI menu's choices.
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, "kreidon-synth", "kreidon-synth").fileName();
+}
+
+QStringList DocumentSession::recentFiles() const {
+    return QSettings(settingsPath(), QSettings::IniFormat).value(kRecentKey).toStringList();
+}
 
 void DocumentSession::addRecent(const QString& path) {
     QStringList recent = recentFiles();
     recent.removeAll(path);
     recent.prepend(path);
     while (recent.size() > kRecentLimit) recent.removeLast();
-    QSettings().setValue(kRecentKey, recent);
+    QSettings(settingsPath(), QSettings::IniFormat).setValue(kRecentKey, recent);
     emit recentFilesChanged();
 }
 

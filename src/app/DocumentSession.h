@@ -24,7 +24,7 @@ class DocumentSession : public QObject, public DocumentTarget {
     Q_OBJECT
 public:
     static constexpr int kKeepDelayMs = 2000;  // the last session is kept this long after a change
-    static constexpr int kHistoryLimit = 200;
+    static constexpr int kHistoryLimit = 100;
     static constexpr int kRecentLimit = 8;
 
     DocumentSession(Synth& synth, DrawingBoard& board, QObject* parent = nullptr);
@@ -53,6 +53,8 @@ public:
     QString reopenLastSession();
 
     QStringList recentFiles() const;
+    // The user's settings file, where the recent files are kept.
+    static QString settingsPath();
 
     // The last session: kept in the background a few seconds after a change; keepNow writes
     // at once and waits (exit).

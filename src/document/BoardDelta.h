@@ -1,11 +1,14 @@
 #pragma once
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <cstddef>
 
 namespace ks {
 
 // The part of the board that one change touched, before and after: a stroke keeps
-// only the rectangle it drew in, so a long history of strokes stays small.
+// only the rectangle it drew in, compressed (a drawing is mostly black), so a long
+// history of strokes and clearings stays small.
 class BoardDelta {
 public:
     BoardDelta() = default;
@@ -13,15 +16,18 @@ public:
 
     bool isEmpty() const { return !whole_ && rect_.isEmpty(); }
     // The board with the change taken back (or made again) on top of `current`.
-    QImage undoneOn(const QImage& current) const { return paste(current, before_); }
-    QImage redoneOn(const QImage& current) const { return paste(current, after_); }
+    QImage undoneOn(const QImage& current) const { return paste(current, before_, wholeBefore_); }
+    QImage redoneOn(const QImage& current) const { return paste(current, after_, wholeAfter_); }
     QRect rect() const { return rect_; }
+    // What the rectangle's two pictures take in memory.
+    std::size_t compressedBytes() const { return std::size_t(before_.size() + after_.size()); }
 
 private:
-    QImage paste(const QImage& current, const QImage& part) const;
+    QImage paste(const QImage& current, const QByteArray& part, const QImage& whole) const;
     bool whole_ = false;  // size or pixel ratio changed: both pictures kept whole
     QRect rect_;
-    QImage before_, after_;
+    QByteArray before_, after_;  // the rectangle's pixels, compressed
+    QImage wholeBefore_, wholeAfter_;
 };
 
 // The smallest rectangle outside which two pictures of the same size agree.

@@ -1,9 +1,10 @@
 #pragma once
-#include <QMutex>
 #include <QString>
-#include <QThreadPool>
-#include <atomic>
-#include <memory>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "document/Document.h"
 
@@ -16,6 +17,8 @@ class SessionStore {
 public:
     explicit SessionStore(QString path);
     ~SessionStore();
+    SessionStore(const SessionStore&) = delete;
+    SessionStore& operator=(const SessionStore&) = delete;
 
     // The file in the user's data folder (QStandardPaths::AppDataLocation).
     static QString defaultPath();
@@ -28,15 +31,20 @@ public:
     QString lastError() const;
 
 private:
-    QString path_;
-    QThreadPool pool_;
-    // Shared with the writing thread, which may outlive a pending request's caller.
-    struct Shared {
-        std::atomic<quint64> latest{0};
-        QMutex mutex;
-        QString lastError;  // guarded by mutex
+    struct Request {
+        Document document;
+        SessionInfo info;
     };
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    void run();
+
+    const QString path_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<Request> pending_;  // guarded by mutex_
+    bool busy_ = false;            // guarded by mutex_
+    bool stopping_ = false;        // guarded by mutex_
+    QString lastError_;            // guarded by mutex_
+    std::thread writer_;           // last: starts once everything above exists
 };
 
 }  // namespace ks

@@ -28,6 +28,18 @@ TEST(BoardDelta, KeepsTheTouchedRectangleAndRestoresBothWays) {
     }
 }
 
+TEST(BoardDelta, ClearingAHeavilyDrawnBoardIsKeptSmall) {
+    for (double ratio : {1.0, 2.0}) {
+        const QImage drawn = test::sampleDocument(ratio, 400).board;
+        QImage cleared = drawn.copy();
+        cleared.fill(Qt::black);
+        const BoardDelta delta(drawn, cleared);
+        EXPECT_EQ(delta.undoneOn(cleared), drawn);
+        const std::size_t raw = std::size_t(drawn.sizeInBytes());
+        EXPECT_LT(delta.compressedBytes(), raw / 4) << "pixel ratio " << ratio;
+    }
+}
+
 TEST(BoardDelta, PicturesThatAgreeGiveNoChange) {
     const QImage board = test::sampleDocument(1.0, 20).board;
     EXPECT_TRUE(BoardDelta(board, board).isEmpty());

@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         // Each test keeps its last session in a data folder of its own.
         qputenv("XDG_DATA_HOME", dataHome().toLocal8Bit());
-        QSettings().clear();
+        QSettings(DocumentSession::settingsPath(), QSettings::IniFormat).remove("recentFiles");
         WindowFixture::SetUp();
         form->move(0, 0);
         form->activateWindow();

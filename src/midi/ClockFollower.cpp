@@ -85,6 +85,10 @@ bool ClockFollower::tempoChanged(const Line& line) {
 int ClockFollower::pulse(std::int64_t timeNs) {
     if (count_ > 0) {
         const std::int64_t last = timeAt(count_ - 1);
+        // A source whose time is estimated (JACK's frame times) can put a pulse a little
+        // before the one it sent earlier: that pulse came with it. Further back, or after a
+        // long gap, the clock starts again.
+        if (timeNs < last && last - timeNs <= kJitterBackNs) timeNs = last;
         if (timeNs < last || timeNs - last > kGapNs) restart();
     }
     ++pulseNumber_;

@@ -24,6 +24,7 @@ public:
     // Pulses closer than this (a step under 6 ms, over 2500 beats a minute; a MIDI cable
     // carries one at most every 0.32 ms) were sent in a bunch: the last stands for them.
     static constexpr std::int64_t kBunchedNs = 1'000'000;
+    static constexpr std::int64_t kJitterBackNs = 5'000'000;
 
     // One pulse arriving at timeNs. Returns the step period to show, in milliseconds
     // (1..1600), when one is due and differs from the last one returned; 0 otherwise.

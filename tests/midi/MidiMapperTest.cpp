@@ -225,6 +225,22 @@ TEST(ClockFollow, TimeGoingBackwardsRestartsInsteadOfReportingNonsense) {
     for (int t : run.tempos()) EXPECT_EQ(t, 125);
 }
 
+// Estimated times (JACK's) put a pulse now and then up to a few milliseconds before the one
+// sent earlier: the clock is still followed, not restarted at every such pulse.
+TEST(ClockFollow, PulsesSlightlyOutOfOrderAreStillFollowed) {
+    ClockRun run;
+    run.settings.followClock = true;
+    // Pulses 20.8 ms apart (125 ms a step), every fourth stamped 3 ms before the one before it.
+    const double pulseNs = 125.0 / 6 * 1e6;
+    for (int k = 0; k < 6 * 40; ++k) {
+        const int onGrid = k % 4 == 1 ? k - 1 : k;
+        const std::int64_t t = run.now + static_cast<std::int64_t>(onGrid * pulseNs) - (k % 4 == 1 ? 3'000'000 : 0);
+        run.mapper.handle({MidiEventKind::Clock, 0, t});
+    }
+    ASSERT_FALSE(run.tempos().empty()) << "never followed";
+    EXPECT_NEAR(run.tempos().back(), 125, 3);
+}
+
 }  // namespace
 
 namespace {

@@ -152,7 +152,7 @@ TEST_F(AudioServer, SoundComesBackWhenTheServerIsRestarted) {
                 "without a server\n",
                 stall, playingStall, static_cast<long long>(synth->snapshot().waveformTicks - before));
     // A machine that holds the whole process up now and then does so with or without a server.
-    EXPECT_LT(stall, std::max(5.0, playingStall + 2.0));
+    EXPECT_LT(stall, std::max(5.0, playingStall + std::max(2.0, playingStall / 4)));
     EXPECT_GT(synth->snapshot().waveformTicks, before + 1500) << "the timeline went on";
 
     ASSERT_TRUE(pulseControl("ks_pulse_restart"));

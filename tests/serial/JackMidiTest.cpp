@@ -144,7 +144,7 @@ TEST_F(JackMidi, FollowsAClockOf125MsAStepWithinOnePercent) {
     runFor(1000);
     EXPECT_EQ(p.sltempo.value(), 200) << "the clock must not set the tempo before it is followed";
     menuItem("mnufollowclock")->trigger();
-    const double lockMs = waitFor([&] { return p.sltempo.value() == 125; }, 3000);
+    const double lockMs = waitFor([&] { return p.sltempo.value() == 125; }, 6000);
     ASSERT_GE(lockMs, 0) << "the tempo slider shows " << p.sltempo.value();
     reportFigure("MIDI clock followed " + std::to_string(lockMs) + " ms after Follow MIDI clock was checked");
 

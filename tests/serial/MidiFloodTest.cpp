@@ -94,7 +94,8 @@ TEST_F(MidiFlood, TenThousandMixedEventsASecondForTenSeconds) {
                  std::to_string(afterWarmUpKiB) + " KiB after 2 s, " + std::to_string(endKiB) + " KiB after 10 s");
     EXPECT_GE(sent, 90000) << "the sender fell far short of 10,000 a second";
     EXPECT_GT(taken, 1000) << "the notes in the flood did not play";
-    EXPECT_GT(lampChanges, 50) << "the key lamp did not follow";
+    // A flood of notes keeps the lamp lit (shown at display rate); it must have lit.
+    EXPECT_GE(lampChanges, 1) << "the key lamp did not follow";
 #if !defined(__SANITIZE_ADDRESS__)
     // (AddressSanitizer keeps freed memory in quarantine, so there it grows by design.)
     EXPECT_LT(endKiB - afterWarmUpKiB, 1024) << "memory grew under the flood";

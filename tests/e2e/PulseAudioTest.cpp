@@ -75,9 +75,22 @@ TEST_F(PulseAudio, ServerHearsTheKeysHarmonicWithLowLatency) {
     ASSERT_EQ(recorder.state(), QProcess::Running) << recorder.readAllStandardError().toStdString();
 
     pressKey(Qt::Key_B);  // tone 8
-    runFor(400);
-    const auto playing = ownStream();
-    runFor(500);
+    runFor(300);
+    // The server's latency readings move with its sink's queue from moment to moment (more on a
+    // busy machine): the median of several while the note plays.
+    std::vector<OwnStream> readings;
+    for (int i = 0; i < 5; ++i) {
+        if (const auto r = ownStream()) readings.push_back(*r);
+        runFor(100);
+    }
+    std::optional<OwnStream> playing;
+    if (!readings.empty()) {
+        std::sort(readings.begin(), readings.end(), [](const OwnStream& a, const OwnStream& b) {
+            return a.bufferMs + a.sinkMs < b.bufferMs + b.sinkMs;
+        });
+        playing = readings[readings.size() / 2];
+    }
+    runFor(100);
     recorder.terminate();
     ASSERT_TRUE(recorder.waitForFinished(5000));
     closeWindow();

@@ -1,6 +1,7 @@
 // The program's audio path through a real PulseAudio server with a null sink. The test
 // script starts the server; without it the test is skipped. The recorder follows this
 // program's own stream on the sink, so other clients of the server cannot mix in.
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -71,24 +72,32 @@ TEST_F(PulseAudio, ServerHearsTheKeysHarmonicWithLowLatency) {
     recorder.start("parecord", {"-d", "nullsink.monitor", QString("--monitor-stream=%1").arg(stream->index),
                                 "--rate=22050", "--channels=1", "--format=s16le", "--file-format=wav", wav});
     ASSERT_TRUE(recorder.waitForStarted(5000));
-    runFor(400);  // silence first, while the recording stream connects
+    // Silence first: the recording stream connects late on a busy machine, so wait until it
+    // has written a tenth of a second, then record as much again before the key.
+    for (int waited = 0; waited < 5000 && QFileInfo(wav).size() < 44 + 2 * kRate / 10; waited += 50) runFor(50);
+    runFor(200);
     ASSERT_EQ(recorder.state(), QProcess::Running) << recorder.readAllStandardError().toStdString();
 
     pressKey(Qt::Key_B);  // tone 8
     runFor(300);
-    // The server's latency readings move with its sink's queue from moment to moment (more on a
-    // busy machine): the median of several while the note plays.
-    std::vector<OwnStream> readings;
-    for (int i = 0; i < 5; ++i) {
-        if (const auto r = ownStream()) readings.push_back(*r);
-        runFor(100);
+    // The server's queue for the stream falls from what it held when a block was written
+    // (that plus one block) to what it holds when the next one is due, then rises again: a
+    // reading catches it anywhere in between. A sample written at the head of a block waits
+    // behind the queue as it stood just before the write, so the key's sound waits for that
+    // low point, not for the average. Many readings at unrelated moments find it; the second
+    // lowest, so that one reading caught in a starved moment cannot flatter the figure.
+    std::vector<double> queueMs, sinkMs;
+    for (int i = 0; i < 16; ++i) {
+        if (const auto r = ownStream()) {
+            queueMs.push_back(r->bufferMs);
+            sinkMs.push_back(r->sinkMs);
+        }
+        runFor(23 + 7 * (i % 3));
     }
     std::optional<OwnStream> playing;
-    if (!readings.empty()) {
-        std::sort(readings.begin(), readings.end(), [](const OwnStream& a, const OwnStream& b) {
-            return a.bufferMs + a.sinkMs < b.bufferMs + b.sinkMs;
-        });
-        playing = readings[readings.size() / 2];
+    if (queueMs.size() >= 4) {
+        std::sort(queueMs.begin(), queueMs.end());
+        playing = OwnStream{stream->index, queueMs[1], median(sinkMs)};
     }
     runFor(100);
     recorder.terminate();
@@ -96,7 +105,7 @@ TEST_F(PulseAudio, ServerHearsTheKeysHarmonicWithLowLatency) {
     closeWindow();
 
     const int frames = sdl->framesPerBuffer();
-    char text[200];
+    char text[320];
     std::snprintf(text, sizeof text, "audio buffer: %d frames requested, %d obtained", SdlAudioDevice::kFramesPerBuffer,
                   frames);
     std::string figure = text;
@@ -105,8 +114,10 @@ TEST_F(PulseAudio, ServerHearsTheKeysHarmonicWithLowLatency) {
     const double timelineMs = synth->engine().latencyFrames() * 1000.0 / kRate;
     if (playing) {
         std::snprintf(text, sizeof text,
-                      "; key to sound: timeline %.1f ms + pulse stream buffer %.1f ms + sink %.1f ms = %.1f ms",
-                      timelineMs, playing->bufferMs, playing->sinkMs, timelineMs + playing->bufferMs + playing->sinkMs);
+                      "; key to sound: timeline %.1f ms + pulse queue ahead of a new block %.1f ms (readings %.1f to "
+                      "%.1f ms) + sink %.1f ms = %.1f ms",
+                      timelineMs, playing->bufferMs, queueMs.front(), queueMs.back(), playing->sinkMs,
+                      timelineMs + playing->bufferMs + playing->sinkMs);
         figure += text;
     }
     reportFigure(figure);

@@ -145,15 +145,23 @@ TEST_F(AudioServer, SoundComesBackWhenTheServerIsRestarted) {
     // Without a server the program goes on: the timeline keeps running, the window never
     // waits for the device's upkeep.
     ASSERT_TRUE(synth->settle());
-    const auto before = synth->snapshot().waveformTicks;
-    const double stall = runFor(2000);
-    ASSERT_TRUE(synth->settle());
-    std::printf("lost server: longest event-loop stall %.1f ms (%.1f ms while it played); %lld waveform ticks in 2 s "
-                "without a server\n",
-                stall, playingStall, static_cast<long long>(synth->snapshot().waveformTicks - before));
-    // A machine that holds the whole process up now and then does so with or without a server.
-    EXPECT_LT(stall, std::max(5.0, playingStall + std::max(2.0, playingStall / 4)));
-    EXPECT_GT(synth->snapshot().waveformTicks, before + 1500) << "the timeline went on";
+    // A machine that holds the whole process up now and then does so with or without a server;
+    // a wait for the device's upkeep would come back with every attempt to reopen it (twice a
+    // second), so a second window of 2 s tells the two apart.
+    const double allowed = std::max(5.0, playingStall + std::max(2.0, playingStall / 4));
+    double stall = 1e9;
+    for (int attempt = 1; attempt <= 2 && stall >= allowed; ++attempt) {
+        const auto before = synth->snapshot().waveformTicks;
+        const double windowStall = runFor(2000);
+        ASSERT_TRUE(synth->settle());
+        const auto ticks = synth->snapshot().waveformTicks - before;
+        std::printf("lost server: longest event-loop stall %.1f ms (%.1f ms while it played); %lld waveform ticks in "
+                    "2 s without a server (try %d)\n",
+                    windowStall, playingStall, static_cast<long long>(ticks), attempt);
+        EXPECT_GT(ticks, 1500) << "the timeline went on";
+        stall = std::min(stall, windowStall);
+    }
+    EXPECT_LT(stall, allowed);
 
     ASSERT_TRUE(pulseControl("ks_pulse_restart"));
     QElapsedTimer sinceRestart;

@@ -93,11 +93,24 @@ sleep 1
 read -r idle_cpu idle_wakeups < <(measure "$SECONDS_TO_MEASURE")
 printf 'cpu idle: %.1f %% of one core, %.0f UI wake-ups/s\n' "$idle_cpu" "$idle_wakeups"
 
+# CPU ticks of each thread, by name: "<name> <ticks>" lines
+thread_ticks() {
+  for t in /proc/"$app_pid"/task/*; do
+    printf '%s %s\n' "$(tr ' ' _ < "$t/comm")" "$(awk '{print $14 + $15}' "$t/stat")"
+  done 2>/dev/null | awk '{ sum[$1] += $2 } END { for (n in sum) print n, sum[n] }' | sort
+}
+
 clickat 4920 1440 16 16    # "play"
 sleep 2
 results=()
+threads_before="$(thread_ticks)"; t_before=$(date +%s%N)
 for _ in $(seq "$RUNS"); do results+=("$(measure "$SECONDS_TO_MEASURE")"); done
+threads_after="$(thread_ticks)"; t_after=$(date +%s%N)
 # min, median and max of one column of the results
 stats() { printf '%s\n' "${results[@]}" | awk -v c="$1" '{print $c}' | sort -n | awk '
   { v[NR] = $1 } END { printf "min %.1f median %.1f max %.1f", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
 echo "cpu playing: $(stats 1) % of one core over $RUNS x $SECONDS_TO_MEASURE s; UI wake-ups/s: $(stats 2)"
+# Where it went, by thread (the window's thread carries the program's name).
+join <(echo "$threads_before") <(echo "$threads_after") |
+  awk -v hz="$ticks" -v ns=$((t_after - t_before)) '{ p = 100 * (($3 - $2) / hz) / (ns / 1e9); if (p >= 0.05) printf "%s %.2f\n", $1, p }' |
+  sort -k2 -nr | awk 'BEGIN { printf "cpu playing by thread:" } { printf " %s %.1f %%;", $1, $2 } END { print "" }'

@@ -46,6 +46,7 @@ void WaveformTick(benchmark::State& state) {
     ks::WaveformGenerator generator(voice, shape1, shape2,
                                     timeline ? ks::ClockFunction([&] { return tickTime; }) : ks::ClockFunction(&ks::ClockSeconds));
     generator.setOutput(&output);
+    generator.setClockHeldThroughTick(timeline);
     // FM sweeps the harmonic from -12 to 12 over about 0.3 s: let every harmonic be met once.
     for (int i = 0; i < 2000; ++i) {
         tickTime += 0.001f;

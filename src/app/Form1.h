@@ -40,7 +40,7 @@ public:
     static constexpr int kClientHeight = 710;
     static constexpr int kNarrowClientWidth = 398;  // 6060 twips outer, less a 3-pixel frame each side
     static constexpr int kWideClientWidth = 958;    // 14460 twips outer
-    static constexpr int kDisplayRefreshMs = 33;    // 30 frames a second: steady scopes, few wake-ups
+    static constexpr int kDisplayRefreshMs = 40;    // 25 frames a second: steady scopes, few wake-ups
 
     explicit Form1(Synth& synth, QWidget* parent = nullptr);
     ~Form1() override;

@@ -33,6 +33,7 @@ SoundEngine::SoundEngine(std::unique_ptr<AudioDevice> device, ClockFunction cloc
     realTime_ = audio_.device() && audio_.device()->realTime();
     audio_.setSource(this);
     generator_.setOutput(&audio_);
+    generator_.setClockHeldThroughTick(true);  // the modulations read the tick's own moment
     panel_.sltempo.listen([this](int v) { clock_.tempoChanged(v); });
     // A new period counts from the last step, so dragging the tempo never stalls the sequence.
     panel_.Timer3.listen([this] { nextStepMs_ = lastStepMs_ + std::max(1, panel_.Timer3.interval()); });

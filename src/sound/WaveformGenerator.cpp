@@ -71,24 +71,78 @@ void WaveformGenerator::tick() {
         unmodulatedKey_ = key;
         for (auto& u : unmodulated_) u.valid = false;
     }
+    if (clockHeld_) {
+        tickAtOneMoment(row1, row2, reuse);
+    } else {
+        tickPositionByPosition(row1, row2, reuse);
+    }
+
+    // A failed write leaves the loop playing its previous cycle.
+    if (output_) output_->WriteCycle(0, cycleBytes1_.data(), cycleBytes1_.size());
+    if (display_) display_->DrawMeter(peak1_, DisplayBox::o1VU);
+    if (output_) output_->WriteCycle(1, cycleBytes2_.data(), cycleBytes2_.size());
+    if (display_) display_->DrawMeter(peak2_, DisplayBox::Picture2);
+}
+
+// The samples of position i before modulation: from the tick before while they hold, else afresh.
+inline WaveformGenerator::Unmodulated& WaveformGenerator::unmodulatedAt(int i, int row1, int row2, bool reuse,
+                                                                         std::int32_t harmonic) {
+    Unmodulated& u = unmodulated_[static_cast<std::size_t>(i)];
+    if (!(reuse && u.valid && u.harmonic == harmonic)) {
+        const float angle = positionAngle(i);
+        const double x = static_cast<double>(angle) * harmonic;
+        const ShapeFactors& f = shapes_.factors(harmonic, i);
+        const double noiseTan = row1 == 5 ? std::tan(noise_.next(x)) : 0.0;
+        u = Unmodulated{harmonic, static_cast<float>(shapeValue(row1, true, voice_.amp1, f, noiseTan)),
+                        static_cast<float>(shapeValue(row2, false, voice_.amp2, f, 0.0)), true};
+    }
+    return u;
+}
+
+// The clock reads one moment for the whole tick, so the modulation and the harmonic are the
+// same at every position: the same arithmetic as position by position, done a stage at a
+// time over the cycle, which the compiler can keep in vector registers.
+void WaveformGenerator::tickAtOneMoment(int row1, int row2, bool reuse) {
+    if (clock_) clockTime_ = clock_();
+    const Modulation m = modulationAt(clockTime_);
+    const auto harmonic = static_cast<std::int32_t>(roundHalfEven(m.fmCos * voice_.tone1));
+    for (int i = 0; i < kCyclePositions; ++i) {
+        const Unmodulated& u = unmodulatedAt(i, row1, row2, reuse, harmonic);
+        staged1_[static_cast<std::size_t>(i)] = u.sample1;
+        staged2_[static_cast<std::size_t>(i)] = u.sample2;
+        voice_.amp1 = voice_.level;
+        voice_.amp2 = voice_.level;
+    }
+    float highest1 = 0, highest2 = 0;
+    for (std::size_t i = 0; i < kCyclePositions; ++i) {
+        const float s1 = static_cast<float>(static_cast<float>(staged1_[i] * m.am2Cos) * m.amCos);
+        const float s2 = static_cast<float>(static_cast<float>(staged2_[i] * m.am2Cos) * m.amSin);
+        staged1_[i] = s1;
+        staged2_[i] = s2;
+        storeByte(cycleBytes1_[i], s1);
+        storeByte(cycleBytes2_[i], s2);
+        // The peak is the rounded highest sample above 0: rounding keeps order, so this is
+        // what raising a rounded peak sample by sample gives.
+        highest1 = s1 > highest1 ? s1 : highest1;
+        highest2 = s2 > highest2 ? s2 : highest2;
+    }
+    raisePeak(peak1_, highest1);
+    raisePeak(peak2_, highest2);
+    if (display_) {
+        for (int i = 0; i < kCyclePositions; ++i)
+            display_->PlotScopePoint(i, staged1_[static_cast<std::size_t>(i)], DisplayBox::WPB1);
+        for (int i = 0; i < kCyclePositions; ++i)
+            display_->PlotScopePoint(i, staged2_[static_cast<std::size_t>(i)], DisplayBox::Picture1);
+    }
+}
+
+void WaveformGenerator::tickPositionByPosition(int row1, int row2, bool reuse) {
     for (int i = 0; i < kCyclePositions; ++i) {
         if (clock_) clockTime_ = clock_();
         const Modulation& m = modulationAt(clockTime_);
         const auto harmonic = static_cast<std::int32_t>(roundHalfEven(m.fmCos * voice_.tone1));
-        Unmodulated& u = unmodulated_[static_cast<std::size_t>(i)];
-        float sample1, sample2;
-        if (reuse && u.valid && u.harmonic == harmonic) {
-            sample1 = u.sample1;
-            sample2 = u.sample2;
-        } else {
-            const float angle = positionAngle(i);
-            const double x = static_cast<double>(angle) * harmonic;
-            const ShapeFactors& f = shapes_.factors(harmonic, i);
-            const double noiseTan = row1 == 5 ? std::tan(noise_.next(x)) : 0.0;
-            sample1 = static_cast<float>(shapeValue(row1, true, voice_.amp1, f, noiseTan));
-            sample2 = static_cast<float>(shapeValue(row2, false, voice_.amp2, f, 0.0));
-            u = Unmodulated{harmonic, sample1, sample2, true};
-        }
+        const Unmodulated& u = unmodulatedAt(i, row1, row2, reuse, harmonic);
+        float sample1 = u.sample1, sample2 = u.sample2;
 
         voice_.amp1 = voice_.level;
         voice_.amp2 = voice_.level;
@@ -108,12 +162,6 @@ void WaveformGenerator::tick() {
             display_->PlotScopePoint(i, sample2, DisplayBox::Picture1);
         }
     }
-
-    // A failed write leaves the loop playing its previous cycle.
-    if (output_) output_->WriteCycle(0, cycleBytes1_.data(), cycleBytes1_.size());
-    if (display_) display_->DrawMeter(peak1_, DisplayBox::o1VU);
-    if (output_) output_->WriteCycle(1, cycleBytes2_.data(), cycleBytes2_.size());
-    if (display_) display_->DrawMeter(peak2_, DisplayBox::Picture2);
 }
 
 }  // namespace ks

@@ -22,6 +22,9 @@ public:
 
     void setOutput(CycleWriter* out) { output_ = out; }
     void setDisplay(DisplaySink* display) { display_ = display; }
+    // The clock reads one moment for a whole tick (a tick on the sound timeline happens at an
+    // instant): it is read once a tick instead of at every position.
+    void setClockHeldThroughTick(bool held) { clockHeld_ = held; }
 
     void tick();
     // The next tick computes every position afresh (tests compare that with the reuse).
@@ -40,6 +43,8 @@ private:
     };
     const Modulation& modulationAt(float time);
     const Modulation& newModulation(float time);
+    void tickAtOneMoment(int row1, int row2, bool reuse);
+    void tickPositionByPosition(int row1, int row2, bool reuse);
 
     // The samples before modulation depend on the shapes, the harmonic at the position and the
     // amplitudes only: while those stay, a tick takes them from the tick before (the noise
@@ -49,6 +54,7 @@ private:
         float sample1 = 0, sample2 = 0;
         bool valid = false;
     };
+    Unmodulated& unmodulatedAt(int i, int row1, int row2, bool reuse, std::int32_t harmonic);
     struct UnmodulatedKey {
         int row1 = -1, row2 = -1;
         std::int16_t amp1 = 0, amp2 = 0, level = 0;
@@ -61,6 +67,7 @@ private:
     ClockFunction clock_;
     CycleWriter* output_ = nullptr;
     DisplaySink* display_ = nullptr;
+    bool clockHeld_ = false;
 
     std::array<std::uint8_t, kCyclePositions> cycleBytes1_{};
     std::array<std::uint8_t, kCyclePositions> cycleBytes2_{};
@@ -71,6 +78,7 @@ private:
     Modulation modulation_;
     std::array<Unmodulated, kCyclePositions> unmodulated_{};
     UnmodulatedKey unmodulatedKey_;
+    std::array<float, kCyclePositions> staged1_{}, staged2_{};  // a tick's samples, a stage at a time
 };
 
 }  // namespace ks

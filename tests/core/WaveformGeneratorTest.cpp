@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "panel/ControlPanel.h"
@@ -26,8 +27,15 @@ struct RecordingWriter : CycleWriter {
 struct RecordingDisplay : DisplaySink {
     std::vector<std::string>* log;
     int points[4] = {};
-    void clear(DisplayBox b) override { log->push_back("clear" + std::to_string(int(b))); }
-    void PlotScopePoint(int, float, DisplayBox b) override { ++points[int(b)]; }
+    std::vector<std::pair<int, float>> plotted[4];
+    void clear(DisplayBox b) override {
+        log->push_back("clear" + std::to_string(int(b)));
+        plotted[int(b)].clear();
+    }
+    void PlotScopePoint(int position, float sample, DisplayBox b) override {
+        ++points[int(b)];
+        plotted[int(b)].emplace_back(position, sample);
+    }
     void DrawMeter(std::int16_t v, DisplayBox b) override {
         log->push_back("meter" + std::to_string(int(b)) + "=" + std::to_string(v));
     }
@@ -240,8 +248,12 @@ TEST(NoiseGenerator, ThreeArgumentCases) {
 // A tick that takes the unmodulated samples from the tick before gives the bytes and peaks
 // of a tick that computes every position afresh, through shape, tone, amplitude, level, FM
 // and AM changes and a clock that moves a millisecond a tick.
-TEST(WaveformTick, ReusingTheUnmodulatedSamplesChangesNoByte) {
-    Fixture reusing, fresh;
+// Against a tick that computes every position afresh, reading the clock at each: one that
+// reuses the samples before modulation, and one that reads the clock once a tick (as on the
+// sound timeline) and works a stage at a time.
+TEST(WaveformTick, ReusingTheUnmodulatedSamplesOrHoldingTheClockChangesNoByte) {
+    Fixture reusing, fresh, held;
+    held.gen.setClockHeldThroughTick(true);
     std::uint32_t seed = 12345;
     auto next = [&seed](int n) {
         seed = seed * 1103515245u + 12345u;
@@ -255,7 +267,7 @@ TEST(WaveformTick, ReusingTheUnmodulatedSamplesChangesNoByte) {
             const std::int16_t level = static_cast<std::int16_t>(next(101));
             const std::int16_t fm = static_cast<std::int16_t>(next(3) == 0 ? next(101) : 0);
             const std::int16_t am = static_cast<std::int16_t>(next(101)), am2 = static_cast<std::int16_t>(next(101));
-            for (Fixture* f : {&reusing, &fresh}) {
+            for (Fixture* f : {&reusing, &fresh, &held}) {
                 f->panel.Optos1.select(rows[0]);
                 f->panel.Optos2.select(rows[1]);
                 f->voice.tone1 = tone;
@@ -267,15 +279,25 @@ TEST(WaveformTick, ReusingTheUnmodulatedSamplesChangesNoByte) {
         }
         if (next(4) == 0) {  // a decay tick
             const std::int16_t level = static_cast<std::int16_t>(std::max(0, reusing.voice.level - 10));
-            reusing.voice.level = fresh.voice.level = level;
+            reusing.voice.level = fresh.voice.level = held.voice.level = level;
         }
-        reusing.time = fresh.time = static_cast<float>(t) / 1000.0f;
+        reusing.time = fresh.time = held.time = static_cast<float>(t) / 1000.0f;
         fresh.gen.forgetUnmodulated();
         reusing.gen.tick();
         fresh.gen.tick();
+        held.gen.tick();
+        ASSERT_EQ(held.gen.cycleBytes1(), fresh.gen.cycleBytes1()) << "tick " << t;
+        ASSERT_EQ(held.gen.cycleBytes2(), fresh.gen.cycleBytes2()) << "tick " << t;
+        ASSERT_EQ(held.gen.peak1(), fresh.gen.peak1()) << "tick " << t;
+        ASSERT_EQ(held.gen.peak2(), fresh.gen.peak2()) << "tick " << t;
+        for (int box = 0; box < 4; ++box)
+            ASSERT_EQ(held.display.plotted[box], fresh.display.plotted[box]) << "tick " << t << ", box " << box;
+        ASSERT_EQ(held.voice.amp1, fresh.voice.amp1);
+        ASSERT_EQ(held.voice.amp2, fresh.voice.amp2);
         ASSERT_EQ(reusing.gen.cycleBytes1(), fresh.gen.cycleBytes1()) << "tick " << t;
         ASSERT_EQ(reusing.gen.cycleBytes2(), fresh.gen.cycleBytes2()) << "tick " << t;
         ASSERT_EQ(reusing.gen.peak1(), fresh.gen.peak1()) << "tick " << t;
         ASSERT_EQ(reusing.gen.peak2(), fresh.gen.peak2()) << "tick " << t;
     }
+    EXPECT_EQ(held.log, fresh.log) << "the same writes and meters in the same order";
 }

@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "app/DocumentSession.h"
 #include "app/Form1.h"
 #include "board/qt/DrawingBoard.h"
 #include "engine/Synth.h"
@@ -108,7 +109,16 @@ int main(int argc, char** argv) {
     });
     input.start(20);
 
-    QTimer::singleShot(kWarmUpMs, [&] { startMiB = residentMiB(); });
+    // The undo history is capped by steps: it fills while the run goes on, within its cap.
+    auto historyKiB = [&] { return form.document() ? form.document()->historyBytes() / 1024.0 : 0.0; };
+    auto historySteps = [&] { return form.document() ? form.document()->history().count() : 0; };
+    double startHistoryKiB = 0;
+    int startHistorySteps = 0;
+    QTimer::singleShot(kWarmUpMs, [&] {
+        startMiB = residentMiB();
+        startHistoryKiB = historyKiB();
+        startHistorySteps = historySteps();
+    });
     QTimer::singleShot(seconds * 1000, [&] { app.quit(); });
     app.exec();
     const double endMiB = residentMiB();
@@ -136,6 +146,10 @@ int main(int argc, char** argv) {
     std::printf("long run: %d s, %ld input events, %zu steps at %d ms\n", seconds, events, n, kPeriodMs);
     std::printf("long run: resident memory %.2f MiB after warm-up, %.2f MiB at the end (growth %.2f MiB)\n",
                 startMiB, endMiB, endMiB - startMiB);
+    std::printf("long run: undo history %d steps holding %.0f KiB after warm-up, %d steps holding %.0f KiB at the "
+                "end; growth besides the history %.2f MiB\n",
+                startHistorySteps, startHistoryKiB, historySteps(), historyKiB(),
+                endMiB - startMiB - (historyKiB() - startHistoryKiB) / 1024.0);
     std::printf("long run: step clock drift %.3f ms over the run (%.3f %% of one period): median lateness "
                 "behind the grid %.3f ms in the first minute, %.3f ms in the last; %ld grid slots skipped "
                 "after stalls\n",

@@ -192,4 +192,11 @@ void DocumentSession::keepNow() {
     store_.flush();
 }
 
+std::size_t DocumentSession::historyBytes() const {
+    std::size_t bytes = 0;
+    for (int i = 0; i < history_.count(); ++i)
+        if (const auto* step = dynamic_cast<const StateCommand*>(history_.command(i))) bytes += step->heldBytes();
+    return bytes;
+}
+
 }  // namespace ks

@@ -39,6 +39,8 @@ public:
     // "name.ksynth* - caption" with a document, the caption alone without.
     QString windowTitle(const QString& caption) const;
     QUndoStack& history() { return history_; }
+    // What the steps of the history hold in memory.
+    std::size_t historyBytes() const;
 
     // Records one step when anything changed since the last one.
     void recordChange(const QString& text);

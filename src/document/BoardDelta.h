@@ -21,6 +21,10 @@ public:
     QRect rect() const { return rect_; }
     // What the rectangle's two pictures take in memory.
     std::size_t compressedBytes() const { return std::size_t(before_.size() + after_.size()); }
+    // All it holds in memory: the compressed rectangle or the two whole pictures.
+    std::size_t heldBytes() const {
+        return compressedBytes() + std::size_t(wholeBefore_.sizeInBytes() + wholeAfter_.sizeInBytes());
+    }
 
 private:
     QImage paste(const QImage& current, const QByteArray& part, const QImage& whole) const;

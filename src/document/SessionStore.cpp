@@ -7,6 +7,10 @@
 #include "document/DocumentFile.h"
 #include "document/DocumentFormat.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace ks {
 
 SessionStore::SessionStore(QString path) : path_(std::move(path)), writer_([this] { run(); }) {}
@@ -56,6 +60,11 @@ void SessionStore::run() {
         QDir().mkpath(QFileInfo(path_).absolutePath());
         const QString error = writeDocumentFile(path_, encodeDocument(request.document, &request.info));
         request = {};
+        // Encoding takes a few megabytes for a moment, from this thread's own heap, which
+        // glibc keeps for later: give them back, or the program grows by them for good.
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
         lock.lock();
         busy_ = false;
         lastError_ = error;

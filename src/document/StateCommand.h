@@ -24,6 +24,8 @@ public:
                  const QImage& boardBefore, const QImage& boardAfter);
     void undo() override;
     void redo() override;
+    // What the step holds in memory (for the figures of a long run).
+    std::size_t heldBytes() const { return sizeof(*this) + board_.heldBytes(); }
 
 private:
     DocumentTarget& target_;

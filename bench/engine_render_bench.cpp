@@ -11,18 +11,9 @@
 #include "engine/Synth.h"
 #include "render/PatternRender.h"
 #include "render/RenderCommand.h"
-#include "sound/AudioDevice.h"
+#include "sound/OfflineDevice.h"
 
 namespace {
-
-// A device that plays nothing and lets the caller render.
-class OfflineDevice : public ks::AudioDevice {
-public:
-    bool open(ks::AudioSource*) override { return true; }
-    bool createBuffer(int, ks::LoopBuffer*) override { return true; }
-    void releaseBuffer(int) override {}
-    void close() override {}
-};
 
 void BusyPattern(ks::Synth& synth) {
     auto& p = synth.panel;
@@ -39,7 +30,7 @@ void BusyPattern(ks::Synth& synth) {
 }
 
 void EngineRender(benchmark::State& state) {
-    ks::Synth synth(std::make_unique<OfflineDevice>());
+    ks::Synth synth(std::make_unique<ks::OfflineDevice>());
     if (!synth.InitAudio(0)) {
         state.SkipWithError("no output");
         return;

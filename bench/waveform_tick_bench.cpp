@@ -9,17 +9,10 @@
 #include "panel/VoiceState.h"
 #include "sound/AudioOutput.h"
 #include "sound/Clock.h"
+#include "sound/OfflineDevice.h"
 #include "sound/WaveformGenerator.h"
 
 namespace {
-
-class SilentDevice : public ks::AudioDevice {
-public:
-    bool open(ks::AudioSource*) override { return true; }
-    bool createBuffer(int, ks::LoopBuffer*) override { return true; }
-    void releaseBuffer(int) override {}
-    void close() override {}
-};
 
 void WaveformTick(benchmark::State& state) {
     ks::VoiceState voice;
@@ -32,7 +25,7 @@ void WaveformTick(benchmark::State& state) {
     shape1.select(static_cast<int>(state.range(0)));
     shape2.select(static_cast<int>(state.range(1)));
 
-    ks::AudioOutput output(std::make_unique<SilentDevice>());
+    ks::AudioOutput output(std::make_unique<ks::OfflineDevice>());
     if (!output.InitAudio(0)) {
         state.SkipWithError("no audio output");
         return;

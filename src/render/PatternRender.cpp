@@ -2,21 +2,9 @@
 
 #include <cmath>
 
-#include "sound/AudioDevice.h"
+#include "sound/OfflineDevice.h"
 
 namespace ks {
-namespace {
-
-// Nothing to play on: the render asks the engine for its frames itself.
-class OfflineDevice : public AudioDevice {
-public:
-    bool open(AudioSource*) override { return true; }
-    bool createBuffer(int, LoopBuffer*) override { return true; }
-    void releaseBuffer(int) override {}
-    void close() override {}
-};
-
-}  // namespace
 
 PatternRender::PatternRender(const PanelValues& values) : engine_(std::make_unique<OfflineDevice>()) {
     engine_.InitAudio(0);

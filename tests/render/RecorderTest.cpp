@@ -20,21 +20,13 @@
 #include "render/Recorder.h"
 #include "SmallDisk.h"
 #include "sequencer/PatternReset.h"
-#include "sound/AudioDevice.h"
+#include "sound/OfflineDevice.h"
 
 using namespace ks;
 using ks::test::SmallDisk;
 namespace fs = std::filesystem;
 
 namespace {
-
-class OfflineDevice : public AudioDevice {
-public:
-    bool open(AudioSource*) override { return true; }
-    bool createBuffer(int, LoopBuffer*) override { return true; }
-    void releaseBuffer(int) override {}
-    void close() override {}
-};
 
 // An engine playing a pattern of changing tones and short steps, rendered by whoever calls render.
 struct PlayingEngine {

@@ -40,22 +40,6 @@ protected:
         QTest::keySequence(form.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     }
 
-    // Runs `open` (which opens a modal dialog, or lets one open while it runs) and answers it.
-    template <typename Open, typename Answer>
-    void answerModal(Open open, Answer answer) {
-        bool answered = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || answered) return;
-            answered = true;
-            answer(modal);
-        });
-        poll.start(5);
-        open(answered);
-        poll.stop();
-        ASSERT_TRUE(answered) << "no dialog opened";
-    }
     // Ctrl+Shift+R, and the save dialog answered with `path` (or cancelled when it is empty).
     void startWithDialog(const QString& path) {
         answerModal([this](bool&) { pressRecordKeys(); },

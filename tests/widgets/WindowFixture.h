@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <memory>
+#include <type_traits>
 
 #include "app/Form1.h"
 #include "engine/Synth.h"
@@ -34,6 +35,26 @@ protected:
         QEventLoop loop;
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
+    }
+    // Runs `open`, which opens a modal dialog (or lets one open while it runs), and answers
+    // that dialog with `answer`. `open` may take the flag that says the dialog was answered.
+    template <typename Open, typename Answer>
+    static void answerModal(Open open, Answer answer) {
+        bool answered = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || answered) return;
+            answered = true;
+            answer(modal);
+        });
+        poll.start(5);
+        if constexpr (std::is_invocable_v<Open&, bool&>)
+            open(answered);
+        else
+            open();
+        poll.stop();
+        ASSERT_TRUE(answered) << "no dialog opened";
     }
 
     std::unique_ptr<Synth> synth;

@@ -82,22 +82,6 @@ protected:
         QTest::keySequence(target, keys);
     }
 
-    // Runs `open` (which opens a modal dialog) and answers that dialog with `answer`.
-    template <typename Open, typename Answer>
-    void answerModal(Open open, Answer answer) {
-        bool answered = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || answered) return;
-            answered = true;
-            answer(modal);
-        });
-        poll.start(5);
-        open();
-        poll.stop();
-        ASSERT_TRUE(answered) << "no dialog opened";
-    }
     // The file dialog of Open… or Save As…, given a file name.
     void chooseFile(QKeySequence keys, const QString& path) {
         answerModal([&] { shortcut(keys); },

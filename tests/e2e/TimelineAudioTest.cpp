@@ -121,8 +121,17 @@ TEST_P(StepGrid, StepOnsetsFallOnTheTempoGrid) {
     QTest::mouseClick(form->button("cmdstop"), Qt::LeftButton);
     const auto all = recording();
     const Samples s(all);
-    const auto levels = levelsPerMs(s);
-    const auto notes = onsets(levels);
+    // A step's first millisecond can hold only the silent start of the waveform and its
+    // positive half (the loop's phase at the step is anyone's), so a millisecond sounds when
+    // any sample in it does, not by its lowest sample.
+    std::vector<int> sounding;
+    for (std::int64_t k = 0; SoundEngine::boundarySample(k + 1) <= static_cast<std::int64_t>(s.size()); ++k) {
+        bool any = false;
+        for (auto i = SoundEngine::boundarySample(k); i < SoundEngine::boundarySample(k + 1) && !any; ++i)
+            any = s[static_cast<std::size_t>(i)] != 0;
+        sounding.push_back(any ? 1 : 0);
+    }
+    const auto notes = onsets(sounding);
     ASSERT_GE(static_cast<int>(notes.size()), steps + 1);
 
     // The first sounding sample of each step against the grid laid from the first step.

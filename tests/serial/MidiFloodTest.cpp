@@ -138,8 +138,13 @@ TEST_F(MidiFlood, APortDisconnectedWhilePlayingLeavesNoLampLit) {
     const double ms = waitFor([&] { return !lampLit(); });
     reportFigure("key lamp dark " + std::to_string(ms) + " ms after its port was disconnected mid-note");
     EXPECT_GE(ms, 0) << "the lamp stayed lit";
-    // Reconnected, it plays again.
+    // Reconnected, it plays again. JACK makes the connection part of its graph at a later
+    // cycle, so a note sent at once may go nowhere: the sender plays it again until heard.
     ASSERT_TRUE(sequencer.connectTo(form->midi()->jackPortName()));
-    sequencer.send({0x90, 60, 100});
-    EXPECT_GE(waitFor([&] { return lampLit() && synth->voice.tone1 == 1; }), 0);
+    bool heard = false;
+    for (int attempt = 0; attempt < 5 && !heard; ++attempt) {
+        sequencer.send({0x90, 60, 100});
+        heard = waitFor([&] { return lampLit() && synth->voice.tone1 == 1; }, 300) >= 0;
+    }
+    EXPECT_TRUE(heard) << "no note heard after the port was connected again";
 }

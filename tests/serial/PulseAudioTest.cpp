@@ -1,6 +1,8 @@
 // The program's audio path through a real PulseAudio server with a null sink. The test
 // script starts the server; without it the test is skipped. The recorder follows this
-// program's own stream on the sink, so other clients of the server cannot mix in.
+// program's own stream on the sink, so other clients of the server cannot mix in. It runs
+// with the machine to itself: tests running beside it starve the stream, and the server
+// then grows its queue, which is the figure this test reads.
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>

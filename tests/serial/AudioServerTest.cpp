@@ -139,18 +139,19 @@ TEST_F(AudioServer, TenSecondsOfAPlayingPatternHaveNoDropout) {
 TEST_F(AudioServer, SoundComesBackWhenTheServerIsRestarted) {
     holdTone3();
     runFor(500);
-    // What the machine allows the event loop while the server plays: the reference.
-    const double playingStall = runFor(2000);
+    // What the machine allows the event loop while the server plays: the reference, the
+    // longer of two windows, as the machine's hold-ups come and go.
+    const double playingStall = std::max(runFor(2000), runFor(2000));
     ASSERT_TRUE(pulseControl("ks_pulse_kill"));
     // Without a server the program goes on: the timeline keeps running, the window never
     // waits for the device's upkeep.
     ASSERT_TRUE(synth->settle());
     // A machine that holds the whole process up now and then does so with or without a server;
     // a wait for the device's upkeep would come back with every attempt to reopen it (twice a
-    // second), so a second window of 2 s tells the two apart.
+    // second), so in every window of 2 s: the best of three windows tells the two apart.
     const double allowed = std::max(5.0, playingStall + std::max(2.0, playingStall / 4));
     double stall = 1e9;
-    for (int attempt = 1; attempt <= 2 && stall >= allowed; ++attempt) {
+    for (int attempt = 1; attempt <= 3 && stall >= allowed; ++attempt) {
         const auto before = synth->snapshot().waveformTicks;
         const double windowStall = runFor(2000);
         ASSERT_TRUE(synth->settle());

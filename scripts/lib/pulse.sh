@@ -18,7 +18,7 @@ ks_pulse_start() {
     return 1
   fi
   pactl set-default-sink nullsink
-  pacat --playback --latency-msec=10 --format=s16le --rate=22050 --channels=1 /dev/zero &
+  env -u PULSE_LATENCY_MSEC pacat --playback --latency-msec=10 --format=s16le --rate=22050 --channels=1 /dev/zero &
   KS_PULSE_KEEPALIVE=$!
   echo "$KS_PULSE_KEEPALIVE" >> "$XDG_RUNTIME_DIR/keepalive.pids"
   export KS_PULSE_SERVER_RUNNING=1
@@ -41,11 +41,15 @@ ks_pulse_kill() {
   for _ in $(seq 50); do pactl info >/dev/null 2>&1 || break; sleep 0.1; done
 }
 
+# The keep-alive stream sets the sink's latency (the lowest any stream asks for), so it asks
+# the same of a restarted server as of the first one: a test that restarts the server calls
+# this from a program that has set its own PULSE_LATENCY_MSEC, which the stream must not take.
 ks_pulse_restart() {
   pulseaudio -D -n --exit-idle-time=-1 --load=module-native-protocol-unix \
     --load="module-null-sink sink_name=nullsink" 2>/dev/null || true
   for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
   pactl set-default-sink nullsink
-  nohup pacat --playback --latency-msec=10 --format=s16le --rate=22050 --channels=1 /dev/zero >/dev/null 2>&1 &
+  nohup env -u PULSE_LATENCY_MSEC pacat --playback --latency-msec=10 --format=s16le --rate=22050 --channels=1 \
+    /dev/zero >/dev/null 2>&1 &
   echo $! >> "$XDG_RUNTIME_DIR/keepalive.pids"
 }

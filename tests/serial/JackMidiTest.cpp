@@ -145,13 +145,15 @@ TEST_F(JackMidi, FollowsAClockOf125MsAStepWithinOnePercent) {
     EXPECT_EQ(p.sltempo.value(), 200) << "the clock must not set the tempo before it is followed";
     menuItem("mnufollowclock")->trigger();
     const double lockMs = waitFor([&] { return p.sltempo.value() == 125; }, 6000);
-    ASSERT_GE(lockMs, 0) << "the tempo slider shows " << p.sltempo.value();
+    ASSERT_GE(lockMs, 0) << "the tempo slider shows " << p.sltempo.value() << "; " << sequencer.pulsesSent()
+                         << " clock pulses sent";
     reportFigure("MIDI clock followed " + std::to_string(lockMs) + " ms after Follow MIDI clock was checked");
 
     sequencer.send({0xFA});
     ASSERT_GE(waitFor([&] { return running(); }), 0);
     runFor(4000);
-    EXPECT_EQ(p.sltempo.value(), 125) << "the tempo wobbled with the sender's jitter";
+    EXPECT_EQ(p.sltempo.value(), 125) << "the tempo wobbled with the sender's jitter; " << sequencer.pulsesSent()
+                                      << " clock pulses sent";
     sequencer.send({0xFC});
     ASSERT_GE(waitFor([&] { return !running(); }), 0);
     runFor(300);

@@ -4,6 +4,7 @@
 #include <jack/midiport.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 namespace ks {
@@ -13,6 +14,25 @@ void jackMessage(const char* text) {
     if (!quietJack) std::fprintf(stderr, "JACK: %s\n", text);
 }
 void silent(const char*) {}
+
+std::int64_t steadyNowNs() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+// The offset from JACK's microsecond clock to the steady clock: JACK's clock read between two
+// readings of the steady one. A reading the scheduler interrupted would move every event of
+// the cycle by the length of the interruption, so the tightest of a few is kept.
+std::int64_t jackToSteadyNs() {
+    std::int64_t offset = 0, tightest = INT64_MAX;
+    for (int tries = 0; tries < 3 && tightest > 20'000; ++tries) {
+        const std::int64_t before = steadyNowNs();
+        const auto jackUs = static_cast<std::int64_t>(jack_get_time());
+        const std::int64_t after = steadyNowNs();
+        if (after - before < tightest) {
+            tightest = after - before;
+            offset = before + (after - before) / 2 - jackUs * 1000;
+        }
+    }
+    return offset;
+}
 }  // namespace
 
 bool JackMidiInput::start(const std::string& clientName) {
@@ -57,10 +77,10 @@ int JackMidiInput::process(unsigned nframes, void* arg) {
     // event's frame lies in this cycle, but it arrived during the cycle before, while
     // this one was being prepared: its time is its frame's time less one period, which
     // also keeps every time at or before now.
-    const std::int64_t steadyNs = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::int64_t steadyNs = steadyNowNs();
     const jack_nframes_t cycleStart = jack_last_frame_time(self->client_);
     const std::int64_t periodNs = static_cast<std::int64_t>(nframes) * 1'000'000'000 / self->sampleRate_;
-    const std::int64_t offsetNs = steadyNs - static_cast<std::int64_t>(jack_get_time()) * 1000 - periodNs;
+    const std::int64_t offsetNs = jackToSteadyNs() - periodNs;
 
     if (self->disconnected_.exchange(false, std::memory_order_acq_rel)) {
         self->parser_.reset();

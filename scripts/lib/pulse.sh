@@ -21,6 +21,7 @@ ks_pulse_start() {
   env -u PULSE_LATENCY_MSEC pacat --playback --latency-msec=10 --format=s16le --rate=22050 --channels=1 /dev/zero &
   KS_PULSE_KEEPALIVE=$!
   echo "$KS_PULSE_KEEPALIVE" >> "$XDG_RUNTIME_DIR/keepalive.pids"
+  ks_pulse_wait_for_stream "$KS_PULSE_KEEPALIVE"
   export KS_PULSE_SERVER_RUNNING=1
 }
 
@@ -51,5 +52,17 @@ ks_pulse_restart() {
   pactl set-default-sink nullsink
   nohup env -u PULSE_LATENCY_MSEC pacat --playback --latency-msec=10 --format=s16le --rate=22050 --channels=1 \
     /dev/zero >/dev/null 2>&1 &
-  echo $! >> "$XDG_RUNTIME_DIR/keepalive.pids"
+  local keepalive=$!
+  echo "$keepalive" >> "$XDG_RUNTIME_DIR/keepalive.pids"
+  ks_pulse_wait_for_stream "$keepalive"
+}
+
+# Waits (up to 5 s) until the stream of a process plays on the server: until the keep-alive
+# is there, the sink may sleep and a new stream or recorder waits for it to wake.
+ks_pulse_wait_for_stream() {  # ks_pulse_wait_for_stream <pid>
+  for _ in $(seq 50); do
+    pactl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$1\"" && return 0
+    sleep 0.1
+  done
+  echo "pulse: the keep-alive stream did not reach the server" >&2
 }

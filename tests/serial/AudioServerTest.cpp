@@ -87,6 +87,7 @@ double referenceGapMs() {
     tone.close();
     PulseRecording rec(QDir::temp().filePath("ks-reference.raw"));
     if (!rec.start()) return -1;
+    rec.waitForFirstSample();
     QProcess player;
     player.start("pacat", {"--latency-msec=12", "--format=s16le", "--rate=22050", "--channels=1", tone.fileName()});
     player.waitForFinished(20000);
@@ -115,9 +116,10 @@ TEST_F(AudioServer, TenSecondsOfAPlayingPatternHaveNoDropout) {
     for (int attempt = 1; attempt <= 2 && bestMs > 5.0; ++attempt) {
         PulseRecording rec(QDir::temp().filePath("ks-dropouts.raw"));
         ASSERT_TRUE(rec.start(stream));
-        runFor(12000);
+        rec.waitForFirstSample();
+        runFor(11500);
         const auto samples = rec.stop();
-        // Skip the first second and a half: the recorder starts up, later on a busy machine.
+        // Skip the first second and a half of the recording: the stream settles at the recorder's latency.
         const std::size_t from = 33075;
         ASSERT_GE(samples.size(), from + 22050 * 8) << "less than 8 s recorded";
         const std::size_t count = std::min<std::size_t>(22050 * 10, samples.size() - from);
@@ -164,21 +166,26 @@ TEST_F(AudioServer, SoundComesBackWhenTheServerIsRestarted) {
     }
     EXPECT_LT(stall, allowed);
 
-    ASSERT_TRUE(pulseControl("ks_pulse_restart"));
+    // The restart returns once the server plays its keep-alive stream; the program may be back before that.
     QElapsedTimer sinceRestart;
     sinceRestart.start();
+    ASSERT_TRUE(pulseControl("ks_pulse_restart"));
+    const qint64 restartMs = sinceRestart.elapsed();
     int stream = -1;
-    while ((stream = ownStreamIndex()) < 0 && sinceRestart.elapsed() < 5000) runFor(50);
+    while ((stream = ownStreamIndex()) < 0 && sinceRestart.elapsed() < restartMs + 5000) runFor(50);
     const qint64 resumedMs = sinceRestart.elapsed();
-    std::printf("lost server: stream back %lld ms after the server\n", static_cast<long long>(resumedMs));
-    EXPECT_LE(resumedMs, 2000);
+    std::printf("lost server: stream back %lld ms after the restart began (the server and its keep-alive took %lld ms)\n",
+                static_cast<long long>(resumedMs), static_cast<long long>(restartMs));
+    EXPECT_LE(resumedMs, restartMs + 2000);
 
     ASSERT_GE(stream, 0) << "no stream after the restart";
     PulseRecording rec(QDir::temp().filePath("ks-resumed.raw"));
     ASSERT_TRUE(rec.start(stream));
-    runFor(3000);
+    const qint64 recorderWaitedMs = rec.waitForFirstSample();
+    runFor(1500);
     const auto samples = rec.stop();
-    std::printf("lost server: recorded %.2f s after the restart\n", samples.size() / 22050.0);
+    std::printf("lost server: recorded %.2f s after the restart (the recorder's first sample after %lld ms)\n",
+                samples.size() / 22050.0, static_cast<long long>(recorderWaitedMs));
     ASSERT_GT(samples.size(), 22050u / 2);
     // The last half second: tone 3 at the full level of a sine of amplitude 100.
     const Samples last = Samples(samples).last(22050 / 2);

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTest>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -36,6 +39,13 @@ std::vector<std::int16_t> PulseRecording::stop() {
     std::vector<std::int16_t> out(raw.size() / 2);
     std::memcpy(out.data(), raw.constData(), out.size() * 2);
     return out;
+}
+
+qint64 PulseRecording::waitForFirstSample(int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(file_).size() < 2 && waited.elapsed() < timeoutMs) QTest::qWait(20);
+    return waited.elapsed();
 }
 
 bool pulseServerRunning() { return qEnvironmentVariable("KS_PULSE_SERVER_RUNNING") == "1"; }

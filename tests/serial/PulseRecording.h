@@ -14,6 +14,9 @@ public:
     // Records the whole sink, or only one playback stream (a sink input's index) when given.
     bool start(int streamIndex = -1);
     std::vector<std::int16_t> stop();
+    // Runs the event loop until the first sample reaches the file (a new recorder can take two
+    // seconds and more to start) or timeoutMs pass; returns the milliseconds it waited.
+    qint64 waitForFirstSample(int timeoutMs = 8000);
 
 private:
     QString file_;

@@ -16,6 +16,13 @@ void ClockFollower::restart() {
     count_ = 0;
     first_ = 0;
     sinceReport_ = 0;
+    lastSlopeNs_ = 0;
+}
+
+bool ClockFollower::onTheLastLine(std::int64_t number, std::int64_t timeNs) const {
+    if (lastSlopeNs_ <= 0) return false;
+    const double predicted = lastOriginTimeNs_ + lastSlopeNs_ * double(number - lastOriginNumber_);
+    return std::abs(double(timeNs) - predicted) <= std::max(kLate * lastSlopeNs_, kMinLateNs);
 }
 
 void ClockFollower::keepFrom(int i) {
@@ -26,7 +33,7 @@ void ClockFollower::keepFrom(int i) {
 
 int ClockFollower::newestAtOrBefore(std::int64_t number) const {
     for (int i = count_ - 1; i >= 0; --i)
-        if (numberAt(i) <= number) return i;
+        if (!bunchedAt(i) && numberAt(i) <= number) return i;
     return -1;
 }
 
@@ -35,6 +42,7 @@ ClockFollower::Line ClockFollower::fit(const Line* leaveOutFarFrom) const {
     const std::int64_t n0 = numberAt(0), t0 = timeAt(0);
     const double tolerance = leaveOutFarFrom ? std::max(kLate * leaveOutFarFrom->slopeNs, kMinLateNs) : 0;
     auto kept = [&](int i) {
+        if (bunchedAt(i)) return false;
         if (!leaveOutFarFrom) return true;
         const double predicted = leaveOutFarFrom->interceptNs + leaveOutFarFrom->slopeNs * double(numberAt(i) - n0);
         return std::abs(double(timeAt(i) - t0) - predicted) <= tolerance;
@@ -89,28 +97,36 @@ int ClockFollower::pulse(std::int64_t timeNs) {
         // before the one it sent earlier: that pulse came with it. Further back, or after a
         // long gap, the clock starts again.
         if (timeNs < last && last - timeNs <= kJitterBackNs) timeNs = last;
-        if (timeNs < last || timeNs - last > kGapNs) restart();
+        if (timeNs < last || (timeNs - last > kGapNs && !onTheLastLine(pulseNumber_ + 1, timeNs))) restart();
     }
     ++pulseNumber_;
-    if (count_ > 0 && timeNs - timeAt(count_ - 1) < kBunchedNs) {
-        // The pulse before came late, bunched with this one: this one stands for both.
+    const bool bunched = count_ > 0 && timeNs - timeAt(count_ - 1) < kBunchedNs;
+    if (bunched) {
+        // This pulse and the one before came together: one point marks the bunch, out of the fit.
         times_[slot(count_ - 1)] = timeNs;
         numbers_[slot(count_ - 1)] = pulseNumber_;
+        bunched_[slot(count_ - 1)] = true;
     } else {
         if (count_ == kWindow) keepFrom(1);
         times_[slot(count_)] = timeNs;
         numbers_[slot(count_)] = pulseNumber_;
+        bunched_[slot(count_)] = false;
         ++count_;
     }
 
-    if (++sinceReport_ < kPulsesPerStep) return 0;
+    if (++sinceReport_ < kPulsesPerStep || bunched) return 0;
     if (count_ < 2 || numberAt(count_ - 1) - numberAt(0) < kPulsesPerStep) return 0;
-    sinceReport_ = 0;
 
     const Line all = fit(nullptr);
+    if (all.points < 2) return 0;
+    sinceReport_ = 0;
     Line line = fit(&all);
-    if (line.points < count_ / 2 || line.points < 2) line = all;
+    if (line.points < all.points / 2 || line.points < 2) line = all;
     if (tempoChanged(line)) line = fit(nullptr);
+    if (line.points < 2) return 0;
+    lastSlopeNs_ = line.slopeNs;
+    lastOriginNumber_ = numberAt(0);
+    lastOriginTimeNs_ = double(timeAt(0)) + line.interceptNs;
 
     double period = line.slopeNs * kPulsesPerStep / kNsPerMs;
     if (!(period >= kMinPeriodMs)) period = kMinPeriodMs;  // also catches NaN

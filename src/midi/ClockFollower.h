@@ -7,9 +7,11 @@ namespace ks {
 // Turns MIDI clock pulses into a step period: six pulses (a sixteenth note at 24 a
 // quarter) make one step. The period is the slope of a straight line fitted to the
 // arrival times of the last pulses against their numbers, so a sender's jitter averages
-// out instead of wobbling the steps. A sender that was held up and sends the pulses it
-// owes in a bunch moves neither the fit (late pulses are left out of it) nor the tempo;
-// a real change of tempo, two steps in agreement, starts a new fit. A value is reported
+// out instead of wobbling the steps. Pulses that arrive in a bunch (a sender held up and
+// sending what it owes, or one whose clock leapt ahead sending pulses before their time)
+// say nothing of when each was due: they count, but stay out of the fit, and no value is
+// reported until a pulse arrives on its own. Late pulses are left out of the fit too; a
+// real change of tempo, two steps in agreement, starts a new fit. A value is reported
 // at most once a step, and only when it moved by more than the hysteresis. Fixed
 // storage, no allocation.
 class ClockFollower {
@@ -45,18 +47,27 @@ private:
     int slot(int i) const { return (first_ + i) % kWindow; }  // i-th oldest
     std::int64_t timeAt(int i) const { return times_[slot(i)]; }
     std::int64_t numberAt(int i) const { return numbers_[slot(i)]; }
+    bool bunchedAt(int i) const { return bunched_[slot(i)]; }
     Line fit(const Line* leaveOutFarFrom) const;
-    int newestAtOrBefore(std::int64_t number) const;  // index of the newest point with that number or less, or -1
+    // Index of the newest point on its own with that number or less, or -1.
+    int newestAtOrBefore(std::int64_t number) const;
     void keepFrom(int i);
     bool tempoChanged(const Line& line);
+    bool onTheLastLine(std::int64_t number, std::int64_t timeNs) const;
 
     std::array<std::int64_t, kWindow> times_{};
     std::array<std::int64_t, kWindow> numbers_{};
+    std::array<bool, kWindow> bunched_{};
     int first_ = 0;
     int count_ = 0;
     std::int64_t pulseNumber_ = 0;
     int sinceReport_ = 0;
     int reported_ = 0;
+    // The last fit, from its own origin: a pulse after a long gap that still lies on it
+    // comes from a clock that went on (its pulses were sent ahead), not one that stopped.
+    double lastSlopeNs_ = 0;
+    std::int64_t lastOriginNumber_ = 0;
+    double lastOriginTimeNs_ = 0;
 };
 
 }  // namespace ks

@@ -262,4 +262,21 @@ TEST(ClockFollow, ASenderThatStallsAndCatchesUpDoesNotMoveTheTempo) {
             EXPECT_EQ(run.tempos().back(), 125) << owed << " pulses owed, " << spacingNs << " ns apart";
         }
 }
+
+// A sender whose clock leapt ahead (JACK's estimated frame times do after an overrun) sends
+// pulses before their time in a bunch, then nothing until its clock is right again.
+TEST(ClockFollow, PulsesSentAheadInABunchDoNotMoveTheTempo) {
+    for (std::int64_t spacingNs : {0, 20'000, 320'000})
+        for (int ahead : {3, 14, 36}) {
+            ClockRun run;
+            run.settings.followClock = true;
+            run.pulses(6 * 20, 125, 1.0);
+            ASSERT_EQ(run.tempos().back(), 125);
+            const auto settled = run.tempos();
+            for (int i = 0; i < ahead; ++i) run.mapper.handle({MidiEventKind::Clock, 0, run.now + i * spacingNs});
+            run.now += static_cast<std::int64_t>(ahead * 125.0 / 6 * 1e6);
+            run.pulses(6 * 20, 125, 1.0);
+            EXPECT_EQ(run.tempos(), settled) << ahead << " pulses ahead, " << spacingNs << " ns apart";
+        }
+}
 }  // namespace

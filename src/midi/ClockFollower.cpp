@@ -10,6 +10,8 @@ constexpr double kNsPerMs = 1e6;
 constexpr std::int64_t kGapNs =
     static_cast<std::int64_t>(2.0 * ClockFollower::kMaxPeriodMs / ClockFollower::kPulsesPerStep * kNsPerMs);
 constexpr double kMinLateNs = 1e6;  // at very fast tempi, scheduling noise is not lateness
+// How far off a line of that slope a pulse may lie and still be on time.
+double onTimeToleranceNs(double slopeNs) { return std::max(ClockFollower::kLate * slopeNs, kMinLateNs); }
 }  // namespace
 
 void ClockFollower::restart() {
@@ -22,7 +24,7 @@ void ClockFollower::restart() {
 bool ClockFollower::onTheLastLine(std::int64_t number, std::int64_t timeNs) const {
     if (lastSlopeNs_ <= 0) return false;
     const double predicted = lastOriginTimeNs_ + lastSlopeNs_ * double(number - lastOriginNumber_);
-    return std::abs(double(timeNs) - predicted) <= std::max(kLate * lastSlopeNs_, kMinLateNs);
+    return std::abs(double(timeNs) - predicted) <= onTimeToleranceNs(lastSlopeNs_);
 }
 
 void ClockFollower::keepFrom(int i) {
@@ -40,7 +42,7 @@ int ClockFollower::newestAtOrBefore(std::int64_t number) const {
 ClockFollower::Line ClockFollower::fit(const Line* leaveOutFarFrom) const {
     // Least squares of arrival time against pulse number, both taken from the oldest point.
     const std::int64_t n0 = numberAt(0), t0 = timeAt(0);
-    const double tolerance = leaveOutFarFrom ? std::max(kLate * leaveOutFarFrom->slopeNs, kMinLateNs) : 0;
+    const double tolerance = leaveOutFarFrom ? onTimeToleranceNs(leaveOutFarFrom->slopeNs) : 0;
     auto kept = [&](int i) {
         if (bunchedAt(i)) return false;
         if (!leaveOutFarFrom) return true;
@@ -95,7 +97,7 @@ int ClockFollower::pulse(std::int64_t timeNs) {
         const std::int64_t last = timeAt(count_ - 1);
         // A source whose time is estimated (JACK's frame times) can put a pulse a little
         // before the one it sent earlier: that pulse came with it. Further back, or after a
-        // long gap, the clock starts again.
+        // long gap that left the last fit, the clock starts again.
         if (timeNs < last && last - timeNs <= kJitterBackNs) timeNs = last;
         if (timeNs < last || (timeNs - last > kGapNs && !onTheLastLine(pulseNumber_ + 1, timeNs))) restart();
     }

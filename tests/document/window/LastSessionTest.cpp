@@ -5,7 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "DocumentWindow.h"
 #include "app/TerminationSignals.h"
@@ -163,4 +168,34 @@ TEST_F(LastSession, SigtermKeepsTheSessionAndEndsTheProgramByTheSignal) {
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "ended by the signal, as before";
     EXPECT_TRUE(QFile::exists(lastSessionFile())) << "kept at the signal";
+}
+
+TEST_F(LastSession, APipeNamedOnTheCommandLineHoldsNeitherTheProgramNorItsSignals) {
+    const QString pipe = file("pipe.ksynth");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    env.insert("XDG_DATA_HOME", dataHome());
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    program.setProcessEnvironment(env);
+    program.start(KS_PROGRAM, {pipe});
+    ASSERT_TRUE(program.waitForStarted());
+    // A writer's open returns once a reader has opened the pipe: then the program has tried it.
+    auto writing = std::async(std::launch::async, [&pipe] { return ::open(QFile::encodeName(pipe).constData(), O_WRONLY); });
+    const bool tried = writing.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!tried) ::close(::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK));  // releases the writer
+    const int writer = writing.get();
+    ASSERT_TRUE(tried) << "the program never opened the pipe";
+    // The pipe stays open for writing and sends nothing: a program reading it would wait for good.
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(10000);
+    ::close(writer);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the program did not end at the signal";
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "ended by the signal";
 }

@@ -155,8 +155,8 @@ PicturePng picturePngOnly(const QByteArray& png, QSize expected) {
                 return damaged("its picture's palette is damaged");
             palette = QByteArray(data, length);
         } else if (name == "tRNS") {
-            if (!imageData.isEmpty()) return damaged("its picture's transparency is misplaced");
-            transparency = QByteArray(data, length);
+            // After the image data it comes too late to mean anything, as decoders agree: ignored.
+            if (imageData.isEmpty()) transparency = QByteArray(data, length);
         } else if (name == "IDAT") {
             imageData.append(data, length);
         } else if (name == "IEND") {

@@ -75,6 +75,8 @@ TEST(BoardPng, EverythingBesideThePixelsIsDroppedAndNeverWrittenAgain) {
         {"a colour profile, a text and a resolution from the encoder", profiledPng},
         {"exif data and a chunk no one knows", test::withChunksAfterHeader(png, test::pngChunk("eXIf", "MM\0*garbage") +
                                                                                    test::pngChunk("zzZz", QByteArray(5000, 'z')))},
+        {"transparency after the image data, too late to count",
+         png.chopped(12) + test::pngChunk("tRNS", QByteArray(8, '\0')) + test::pngChunk("IEND", {})},
         {"an ancillary chunk with a wrong checksum", test::withChunksAfterHeader(png, [] {
              QByteArray c = test::pngChunk("tIME", QByteArray(7, '\1'));
              c[c.size() - 1] = char(c[c.size() - 1] ^ 1);

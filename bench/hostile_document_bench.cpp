@@ -93,15 +93,15 @@ std::vector<Hostile> hostileDocuments() {
         }
         all.push_back({"image data of " + std::to_string((mebibytes - 2048) / 1024) + " GiB of zeros", document});
     }
-    {
-        // Not the picture at all: a 16 MiB list of numbers beside the values.
+    // Not the picture at all: 16 MiB lists beside the values, of the smallest JSON values.
+    for (const char* item : {"0", "\"\"", "{}"}) {
         QByteArray document = encodeDocument(small);
-        QByteArray list = "\"comment\": [0";
+        QByteArray list = QByteArray("\"comment\": [") + item;
         list.reserve(limit);
-        while (document.size() + list.size() + 4 < limit) list += ",0";
+        while (document.size() + list.size() + 16 < limit) list += QByteArray(",") + item;
         list += "],\n    ";
         document.insert(document.indexOf("\"panel\""), list);
-        all.push_back({"16 MiB of JSON numbers beside the values", document});
+        all.push_back({std::string("16 MiB of JSON ") + item + " beside the values", document});
     }
     return all;
 }

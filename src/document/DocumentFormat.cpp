@@ -7,7 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <cstring>
 
+#include "document/BoardPng.h"
 #include "document/DocumentLimits.h"
 
 namespace ks {
@@ -175,25 +177,37 @@ QImage readBoard(Reader& r, const QJsonObject& board) {
         r.fail(DocumentProblem::BadBoard, "The drawing is damaged: its picture data is not valid base64.");
         return {};
     }
-    QByteArray png = *decoded;
+    // Only the picture is read: the header's size is checked and the image data's inflated
+    // size bounded before a single pixel is decoded, and every other chunk is dropped.
+    const PicturePng picture = picturePngOnly(*decoded, QSize(expected, expected));
+    switch (picture.verdict) {
+        case PicturePng::Verdict::Ok: break;
+        case PicturePng::Verdict::NotPng:
+            r.fail(DocumentProblem::BadBoard, "The drawing is damaged: its picture is not a PNG image.");
+            return {};
+        case PicturePng::Verdict::WrongSize:
+            r.fail(DocumentProblem::BadBoard, QString("The drawing's picture is %1 × %2 pixels, not the %3 × %3 it declares.")
+                                                  .arg(picture.size.width()).arg(picture.size.height()).arg(expected));
+            return {};
+        case PicturePng::Verdict::Damaged:
+            r.fail(DocumentProblem::BadBoard, QString("The drawing is damaged: %1.").arg(picture.damage));
+            return {};
+    }
+    QByteArray png = picture.png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
-    // The header's size is checked before a single pixel is decoded.
-    const QSize size = reader.size();
-    if (size != QSize(expected, expected)) {
-        r.fail(DocumentProblem::BadBoard,
-               size.isValid() ? QString("The drawing's picture is %1 × %2 pixels, not the %3 × %3 it declares.")
-                                    .arg(size.width()).arg(size.height()).arg(expected)
-                              : QString("The drawing is damaged: its picture is not a PNG image."));
-        return {};
-    }
-    QImage image;
-    if (!reader.read(&image) || image.size() != size) {
+    QImage decodedImage;
+    if (!reader.read(&decodedImage) || decodedImage.size() != picture.size) {
         r.fail(DocumentProblem::BadBoard, QString("The drawing is damaged: %1.").arg(reader.errorString()));
         return {};
     }
-    image = image.convertToFormat(QImage::Format_RGB32);
+    // The pixels alone, in a fresh image: nothing else the decoder took from the file (a colour
+    // space, a resolution) goes with the board into the files it is written to again.
+    const QImage pixels = decodedImage.convertToFormat(QImage::Format_RGB32);
+    QImage image(pixels.size(), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), pixels.constScanLine(y), std::size_t(image.width()) * 4);
     image.setDevicePixelRatio(ratio);
     return image;
 }

@@ -17,4 +17,10 @@ inline constexpr int kBoardLogicalSize = 333;
 inline constexpr double kMinBoardPixelRatio = 1.0;
 inline constexpr double kMaxBoardPixelRatio = 4.0;
 
+// A board's PNG: at most this many chunks of any kind (a full board as this program writes
+// it has a few hundred at most), and image data that inflates to at most this many bytes
+// beyond what the header's size needs.
+inline constexpr int kMaxBoardPngChunks = 16384;
+inline constexpr std::int64_t kBoardPngInflateSlack = 4096;
+
 }  // namespace ks

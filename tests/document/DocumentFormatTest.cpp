@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "DocumentSamples.h"
+#include "HostileDocuments.h"
 #include "document/DocumentLimits.h"
 
 using namespace ks;
@@ -96,6 +97,22 @@ TEST(DocumentFormat, BadFilesAreRefusedWithTheirReason) {
     const QByteArray valid = encodeDocument(sample);
     const QJsonObject top = parse(valid);
     const QImage wrongSize = sample.board.copy(0, 0, 300, 300);
+    // Hostile pictures, each from the board's own PNG.
+    const QByteArray png = test::boardPng(sample);
+    auto withPng = [&sample](const QByteArray& p) { return test::documentWithPng(sample, p); };
+    const QByteArray header = png.mid(8, 25), afterHeader = png.mid(33);
+    const QByteArray imageData = test::imageDataOf(png);
+    QByteArray manyChunks;
+    for (int i = 0; i < kMaxBoardPngChunks; ++i) manyChunks += test::pngChunk("tEXt", "a\0b");
+    QByteArray wrongHeaderChecksum = png, wrongDataChecksum = png;
+    wrongHeaderChecksum[8 + 8 + 13] = char(wrongHeaderChecksum[8 + 8 + 13] ^ 1);
+    for (const auto& c : test::pngChunks(png))
+        if (c.type == "IDAT") {
+            wrongDataChecksum[c.at + c.size - 1] = char(wrongDataChecksum[c.at + c.size - 1] ^ 0x40);
+            break;
+        }
+    QByteArray brokenStream = imageData;
+    for (qsizetype i = 2; i < 40; ++i) brokenStream[i] = char(0xFF);
 
     struct Case {
         const char* what;
@@ -170,6 +187,39 @@ TEST(DocumentFormat, BadFilesAreRefusedWithTheirReason) {
         {"picture cut short", serialise(withValue(top, {"board", "png"}, QString(pngOf(sample.board).left(200).toBase64()))),
          DocumentProblem::BadBoard, "damaged"},
         {"larger than 16 MiB", QByteArray(kMaxDocumentBytes + 1, ' '), DocumentProblem::TooLarge, "16 MiB"},
+        {"image data of 1 GiB of zeros", withPng(test::withImageData(png, test::zerosStream(1024))),
+         DocumentProblem::BadBoard, "larger than its size allows"},
+        {"image data a little over the picture's size",
+         withPng(test::withImageData(png, test::zlibOf(test::inflated(imageData) + QByteArray(64 * 1024, '\0')))),
+         DocumentProblem::BadBoard, "larger than its size allows"},
+        {"image data short of the picture's size",
+         withPng(test::withImageData(png, test::zlibOf(test::inflated(imageData).chopped(333)))),
+         DocumentProblem::BadBoard, "ends too early"},
+        {"image data not deflated", withPng(test::withImageData(png, brokenStream)), DocumentProblem::BadBoard,
+         "compressed data is damaged"},
+        {"no image data", withPng(test::kPngSignature + header + test::pngChunk("IEND", {})), DocumentProblem::BadBoard,
+         "no image data"},
+        {"more chunks than a picture has", withPng(test::withChunksAfterHeader(png, manyChunks)),
+         DocumentProblem::BadBoard, "too many parts"},
+        {"declared 2147483647 pixels square",
+         withPng(test::kPngSignature + test::pngHeader(0x7FFFFFFF, 0x7FFFFFFF, 8, 6) + afterHeader),
+         DocumentProblem::BadBoard, "2147483647 × 2147483647 pixels"},
+        {"declared beyond what a PNG may", withPng(test::kPngSignature + test::pngHeader(0xFFFFFFFF, 333, 8, 2) + afterHeader),
+         DocumentProblem::BadBoard, "header is damaged"},
+        {"declared zero pixels wide", withPng(test::kPngSignature + test::pngHeader(0, 333, 8, 2) + afterHeader),
+         DocumentProblem::BadBoard, "header is damaged"},
+        {"a bit depth its colours cannot have", withPng(test::kPngSignature + test::pngHeader(333, 333, 4, 6) + afterHeader),
+         DocumentProblem::BadBoard, "header is damaged"},
+        {"header checksum wrong", withPng(wrongHeaderChecksum), DocumentProblem::BadBoard, "checksum"},
+        {"image data checksum wrong", withPng(wrongDataChecksum), DocumentProblem::BadBoard, "checksum"},
+        {"a chunk longer than the file", withPng(png.left(png.size() - 12) + QByteArray("\x00\x10\x00\x00IEND", 8)),
+         DocumentProblem::BadBoard, "cut short"},
+        {"cut before its end", withPng(png.chopped(12)), DocumentProblem::BadBoard, "cut short"},
+        {"text before the header", withPng(test::kPngSignature + test::pngChunk("tEXt", "a\0b") + png.mid(8)),
+         DocumentProblem::BadBoard, "does not begin with its header"},
+        {"two headers", withPng(test::withChunksAfterHeader(png, header)), DocumentProblem::BadBoard, "two headers"},
+        {"a critical chunk no PNG has", withPng(test::withChunksAfterHeader(png, test::pngChunk("QQQQ", "x"))),
+         DocumentProblem::BadBoard, "cannot read"},
     };
     for (const Case& c : cases) {
         const DocumentReadResult read = decodeDocument(c.bytes);

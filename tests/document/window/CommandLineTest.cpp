@@ -1,7 +1,12 @@
 // The command line: FILE, --help and --version, and the toolkit's own options let through.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/CommandLine.h"
 
@@ -52,5 +57,30 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplayOrASoundCard) {
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.option;
         EXPECT_EQ(program.exitCode(), 0) << c.option << ": " << program.readAllStandardError().toStdString();
         EXPECT_TRUE(program.readAllStandardOutput().contains(c.says)) << c.option;
+    }
+}
+
+TEST(CommandLine, RenderingAPipeOrADeviceIsRefusedAtOnceInWords) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.ksynth");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    struct Case { QString document; const char* says; };
+    const Case cases[] = {{pipe, "it is a pipe"}, {"/dev/zero", "it is a device"}};
+    for (const Case& c : cases) {
+        const QString output = dir.filePath("out.wav");
+        QProcess program;
+        program.start(KS_PROGRAM, {"--render", "-o", output, c.document});
+        const bool ended = program.waitForFinished(30000);
+        if (!ended) {
+            ::close(::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK));  // releases a reader of the pipe
+            program.kill();
+            program.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << c.says << ": the render waited on the file";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_TRUE(errors.contains(c.says)) << errors.toStdString();
+        EXPECT_FALSE(QFile::exists(output)) << c.says;
     }
 }

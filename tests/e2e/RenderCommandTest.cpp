@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "document/DocumentFile.h"
@@ -27,15 +32,20 @@ struct Finished {
     QString out, err;
 };
 
-Finished runProgram(const QStringList& args, const QTemporaryDir& runtime) {
+// No display and no sound server.
+QProcessEnvironment bareEnvironment(const QTemporaryDir& runtime) {
     auto env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PULSE_RUNTIME_PATH", "SDL_AUDIODRIVER",
                              "JACK_DEFAULT_SERVER"})
         env.remove(name);
     env.insert("PULSE_SERVER", "unix:/nonexistent");
     env.insert("XDG_RUNTIME_DIR", runtime.path());
+    return env;
+}
+
+Finished runProgram(const QStringList& args, const QTemporaryDir& runtime) {
     QProcess p;
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(bareEnvironment(runtime));
     p.start(KS_PROGRAM, args);
     Finished r;
     if (!p.waitForFinished(30000)) {
@@ -147,4 +157,52 @@ TEST(RenderCommand, FailuresAndBadArgumentsSayWhyInOneLine) {
     }
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no partial files";
+}
+
+// Everything in a folder, hidden files included.
+QStringList everythingIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Ctrl+C, a terminal that closes, a polite kill: the render stops, its unfinished file goes,
+// and the program ends by that same signal (as a shell running it in a loop needs to see),
+// saying so in one line.
+TEST(RenderCommand, ASignalStopsTheRenderLeavingNoFileAndEndsTheProgramByIt) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        QTemporaryDir dir, runtime;
+        QProcess p;
+        p.setProcessEnvironment(bareEnvironment(runtime));
+        p.start(KS_PROGRAM, {"--render", "-o", dir.filePath("long.wav"), "--seconds", "3600"});
+        ASSERT_TRUE(p.waitForStarted());
+        // The render is under way once its unfinished file is there and growing.
+        qint64 firstSize = -1;
+        bool growing = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!growing && p.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline) {
+            const QFileInfoList files = QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+            if (files.size() == 1 && files[0].size() > 0) {
+                if (firstSize < 0)
+                    firstSize = files[0].size();
+                else
+                    growing = files[0].size() > firstSize;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(growing) << "the render never wrote: " << p.readAllStandardError().toStdString();
+        const qint64 sizeAtSignal = QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System).value(0).size();
+        const auto signalled = std::chrono::steady_clock::now();
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        ASSERT_TRUE(p.waitForFinished(60000)) << "the render went on after the signal";
+        std::printf("%s during a render with %.1f MiB written: ended by signal %d in %.0f ms, %d files left\n",
+                    strsignal(signal), sizeAtSignal / 1048576.0, p.exitStatus() == QProcess::CrashExit ? p.exitCode() : 0,
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - signalled).count(),
+                    static_cast<int>(everythingIn(dir.path()).size()));
+        // QProcess gives a signal that ended the program as its exit code.
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(p.exitCode(), signal);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(err, QString("kreidon-synth: rendering %1 was interrupted; no file was written\n").arg(dir.filePath("long.wav")));
+        EXPECT_EQ(everythingIn(dir.path()), QStringList()) << "a file was left behind";
+    }
 }

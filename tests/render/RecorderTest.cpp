@@ -26,6 +26,7 @@
 #include "engine/SoundEngine.h"
 #include "render/Recorder.h"
 #include "SmallDisk.h"
+#include "WavHeader.h"
 #include "sequencer/PatternReset.h"
 #include "sound/OfflineDevice.h"
 
@@ -163,6 +164,9 @@ TEST_P(RecorderFormat, HoldsExactlyTheBlocksTheEngineRenderedOnItsThread) {
     EXPECT_EQ(file.format & SF_FORMAT_TYPEMASK, GetParam().majorFormat);
     EXPECT_EQ(file.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
     EXPECT_EQ(firstBytes(path), GetParam().magic);
+    if (GetParam().majorFormat != SF_FORMAT_FLAC) {
+        EXPECT_EQ(ks::test::framesStatedInWavHeader(path), static_cast<std::int64_t>(rendered.size()));
+    }
     EXPECT_EQ(recorder->framesWritten(), static_cast<std::int64_t>(rendered.size()));
     ASSERT_EQ(file.samples.size(), rendered.size());
     EXPECT_EQ(file.framesInHeader, static_cast<std::int64_t>(rendered.size()));
@@ -593,6 +597,7 @@ TEST_P(RecorderKilled, LeavesAPlayableFileOfAllButTheLastSecond) {
     // unknown (libsndfile reads it to its end).
     if (GetParam().format.majorFormat != SF_FORMAT_FLAC) {
         EXPECT_EQ(file.framesInHeader, held);
+        EXPECT_EQ(ks::test::framesStatedInWavHeader(path), held) << "the header does not state the file's length";
     }
     EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{fs::path(path).filename().string()});
 }

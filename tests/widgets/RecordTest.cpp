@@ -12,6 +12,7 @@
 #include <sndfile.h>
 
 #include "../render/SmallDisk.h"
+#include "../render/WavHeader.h"
 #include "ModalAnswers.h"
 #include "WindowFixture.h"
 
@@ -183,9 +184,10 @@ TEST_F(Record, TheFilePlaysWhileTheRecordingGoesOn) {
     long long frames = -1;
     for (int i = 0; i < 200 && frames < 22050; ++i) {
         runFor(100);
-        frames = audioFrames(path);
+        frames = framesStatedInWavHeader(path.toStdString());
     }
     EXPECT_GE(frames, 22050) << "a second of sound is not yet in the file's header";
+    EXPECT_GE(audioFrames(path), frames) << "the file as it stands does not play";
     EXPECT_TRUE(form->isRecording());
     form->stopRecording();
     EXPECT_GE(audioFrames(path), frames);

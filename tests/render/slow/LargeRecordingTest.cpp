@@ -16,6 +16,7 @@
 #include <stdlib.h>
 #include <sys/statvfs.h>
 
+#include "../WavHeader.h"
 #include "render/AudioFileWriter.h"
 
 using namespace ks;
@@ -102,7 +103,8 @@ TEST(LargeRecording, PastFourGibibytesAWavFileTurnsRf64AndKeepsItsFullLength) {
         }
         const Header h = headerOf(path);
         EXPECT_EQ(h.magic, magicAt[c]) << "after " << done << " frames";
-        EXPECT_EQ(h.frames, done) << "the header's length after " << done << " frames";
+        EXPECT_EQ(h.frames, done) << "libsndfile's length after " << done << " frames";
+        EXPECT_EQ(ks::test::framesStatedInWavHeader(path), done) << "the header's length after " << done << " frames";
     }
     EXPECT_EQ(readAt(path, 0, kMarker), marker(1)) << "the start of the recording";
     EXPECT_EQ(readAt(path, total - kMarker, kMarker), marker(-1)) << "the end of the recording";

@@ -602,7 +602,10 @@ TEST_P(RecorderKilled, LeavesAPlayableFileOfAllButTheLastSecond) {
     EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{fs::path(path).filename().string()});
 }
 
+// The header is brought up to date after each half second of sound written: 1.49 s is just
+// before the third update, where the most is lost.
 constexpr KillCase kKillCases[] = {
-    {kFormats[0], 1.3}, {kFormats[0], 3.1}, {kFormats[1], 1.3}, {kFormats[1], 3.1},
+    {kFormats[0], 1.3}, {kFormats[0], 1.49}, {kFormats[0], 3.1},
+    {kFormats[1], 1.3}, {kFormats[1], 1.49}, {kFormats[1], 3.1},
 };
 INSTANTIATE_TEST_SUITE_P(Formats, RecorderKilled, ::testing::ValuesIn(kKillCases), killCaseName);

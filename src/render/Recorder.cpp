@@ -76,8 +76,7 @@ bool Recorder::writeBlock(const std::int16_t* samples, int frames) {
 
 void Recorder::stopByItself(State why, const std::string& reason) {
     failure_ = reason;
-    // What was written stays: the file is finished now, not when the
-    // window gets round to it.
+    // What was written stays: the file is finished now, not when the window gets round to it.
     std::string error;
     kept_ = writer_->commit(error);
     if (!kept_) failure_ += "; " + error;

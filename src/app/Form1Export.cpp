@@ -6,7 +6,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QMenu>
@@ -19,6 +18,7 @@
 #include "app/Form1.h"
 #include "document/PanelValues.h"
 #include "render/qt/AudioExport.h"
+#include "render/qt/AudioFileDialog.h"
 
 namespace ks {
 namespace {
@@ -68,12 +68,9 @@ void Form1::exportAudio() {
     if (export_) return;
     RenderLength length;
     if (!askLength(this, length)) return;
-    QString selected;
-    QString path = QFileDialog::getSaveFileName(this, "Export Audio", QDir::home().filePath("pattern.wav"),
-                                                "WAV audio (*.wav);;FLAC audio (*.flac)", &selected);
+    // The dialog completes a bare name and asks before replacing what has that full name.
+    const QString path = AudioFileDialog::ask(this, "Export Audio", QDir::homePath(), "pattern.wav");
     if (path.isEmpty()) return;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != "wav" && suffix != "flac") path += selected.startsWith("FLAC") ? ".flac" : ".wav";
     exportAudioTo(path, length);
 }
 

@@ -2,7 +2,6 @@
 // the menu bar while it records, and the message when a recording stops by itself.
 #include <QAction>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -13,12 +12,10 @@
 
 #include "app/Form1.h"
 #include "render/Recorder.h"
+#include "render/qt/AudioFileDialog.h"
 
 namespace ks {
 namespace {
-
-const QString kWavFilter = "WAV audio (*.wav)";
-const QString kFlacFilter = "FLAC audio (*.flac)";
 
 // How often the window looks whether a recording stopped by itself.
 constexpr int kRecordWatchMs = 100;
@@ -68,21 +65,16 @@ void Form1::buildRecordMenu(QMenu* file) {
 bool Form1::isRecording() const { return recorder_ != nullptr; }
 
 void Form1::startRecording() {
-    QFileDialog dialog(this, "Record", QString(), kWavFilter + ";;" + kFlacFilter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("wav");
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    dialog.setDirectory(!music.isEmpty() && QFileInfo(music).isDir()
-                            ? music
-                            : QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&dialog](const QString& filter) { dialog.setDefaultSuffix(filter == kFlacFilter ? "flac" : "wav"); });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    // The recording replaces the chosen file from its first sample: the dialog asks first.
+    const QString path = AudioFileDialog::ask(
+        this, "Record",
+        !music.isEmpty() && QFileInfo(music).isDir() ? music : QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    if (path.isEmpty()) {
         showRecording();
         return;
     }
-    startRecordingTo(dialog.selectedFiles().constFirst());
+    startRecordingTo(path);
 }
 
 bool Form1::startRecordingTo(const QString& path) {

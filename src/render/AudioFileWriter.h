@@ -23,11 +23,21 @@ public:
     // Null, with the reason in `error`, when the file cannot be made (bad suffix, a folder
     // that cannot be written).
     static std::unique_ptr<AudioFileWriter> create(const std::string& path, std::string& error);
+    // A recording's file: written at `path` itself from the first sample (a save dialog asked
+    // before replacing what was there), so that whatever happens to the program the file holds
+    // the take up to its last header update. Opened as any file the program writes: the umask
+    // applies to a new file, an existing one keeps its mode, a symlink is written through, and
+    // a folder that refuses is told in words. WAV recordings switch to RF64 past 4 GiB and
+    // stay plain RIFF below. commit() and abandon() close it where it is; nothing is removed.
+    static std::unique_ptr<AudioFileWriter> createInPlace(const std::string& path, std::string& error);
     ~AudioFileWriter();
 
     bool write(const std::int16_t* samples, std::size_t count, std::string& error);
     bool commit(std::string& error);
     void abandon();
+    // In place only: rewrites the header with the length written so far and pushes data and
+    // header to the disk. The file is then playable as it stands should the program die.
+    bool updateHeader(std::string& error);
 
     std::int64_t framesWritten() const { return frames_; }
     const std::string& path() const { return path_; }
@@ -37,6 +47,9 @@ private:
     std::string path_, partial_;
     void* file_ = nullptr;  // SNDFILE*
     std::int64_t frames_ = 0;
+    bool inPlace_ = false;
+    int fd_ = -1;  // in place: the file's own descriptor, closed after libsndfile lets go
+    bool closeInPlace(std::string& error);
 };
 
 }  // namespace ks

@@ -13,7 +13,7 @@ constexpr auto kWriterPoll = std::chrono::milliseconds(10);
 }  // namespace
 
 std::unique_ptr<Recorder> Recorder::start(const std::string& path, std::string& error, Options options) {
-    auto writer = AudioFileWriter::create(path, error);
+    auto writer = AudioFileWriter::createInPlace(path, error);
     if (!writer) return nullptr;
     std::unique_ptr<Recorder> recorder(new Recorder(std::move(writer), std::move(options)));
     recorder->thread_ = std::thread([r = recorder.get()] { r->writeLoop(); });
@@ -56,6 +56,16 @@ void Recorder::push(const std::int16_t* samples, int frames) {
     }
 }
 
+bool Recorder::updateHeader() {
+    std::string error;
+    if (!writer_->updateHeader(error)) {
+        stopByItself(State::WriteFailed, error);
+        return false;
+    }
+    framesInHeader_ = writer_->framesWritten();
+    return true;
+}
+
 bool Recorder::writeBlock(const std::int16_t* samples, int frames) {
     std::string error;
     const bool ok = writer_->write(samples, static_cast<std::size_t>(frames), error);
@@ -66,8 +76,7 @@ bool Recorder::writeBlock(const std::int16_t* samples, int frames) {
 
 void Recorder::stopByItself(State why, const std::string& reason) {
     failure_ = reason;
-    // What was written stays: the file is finished and put in place now, not when the
-    // window gets round to it.
+    // What was written stays: the file is finished now, not when the window gets round to it.
     std::string error;
     kept_ = writer_->commit(error);
     if (!kept_) failure_ += "; " + error;
@@ -91,6 +100,7 @@ void Recorder::writeLoop() {
                 return;
             }
             queue_.pop();
+            if (writer_->framesWritten() - framesInHeader_ >= kHeaderUpdateFrames && !updateHeader()) return;
         }
         if (overflowed) {
             // The blocks queued before the overflow are written; the rest never arrived.

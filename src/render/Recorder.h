@@ -19,12 +19,18 @@ namespace ks {
 // Records every block the engine renders into a WAV or FLAC file (by the file's suffix).
 // The audio thread only copies the samples into preallocated blocks of a lock-free queue; a
 // writer thread of the recorder's own takes them from there to the file, so a slow disk never
-// holds up the sound. When the queue is full (the disk no longer keeps up) or a write fails
-// (a full disk) the recording stops by itself and puts in place the file of what was written.
+// holds up the sound. The file is written where the user chose from the start, and the writer
+// rewrites its header and pushes it to the disk every half second: a program that dies, even
+// by SIGKILL, leaves a playable take of all but the last moments. When the queue is full (the
+// disk no longer keeps up) or a write fails (a full disk) the recording stops by itself and
+// finishes the file of what was written.
 class Recorder : public BlockTap {
 public:
     static constexpr int kBlockFrames = 512;        // 23 ms
     static constexpr int kDefaultQueueBlocks = 256;  // 6 s of sound the disk may fall behind by
+    // At most this much sound written since the last header update: what a crash may lose,
+    // beside the blocks still queued and, in FLAC, the encoder's frame in the making.
+    static constexpr int kHeaderUpdateFrames = 11025;  // 0.5 s
 
     struct Options {
         int queueBlocks = kDefaultQueueBlocks;
@@ -44,16 +50,16 @@ public:
     void push(const std::int16_t* samples, int frames) override;
 
     // Once nothing calls push any more (the engine's tap taken away): writes what is still
-    // queued and puts the file in place. False, with the reason, when the recording stopped by
+    // queued and finishes the file. False, with the reason, when the recording stopped by
     // itself or the file could not be finished; the file then keeps what was written before.
     bool finish(std::string& error);
 
-    // Any thread: the recording stopped by itself (finish() waits for its file to be put in
-    // place and gives the reason).
+    // Any thread: the recording stopped by itself (finish() waits for its file to be finished
+    // and gives the reason).
     bool stoppedByItself() const { return state_.load(std::memory_order_acquire) != State::Recording; }
     std::int64_t framesWritten() const { return framesWritten_.load(std::memory_order_relaxed); }
     const std::string& path() const { return path_; }
-    // After finish(): the file is in place, with all or part of the recording.
+    // After finish(): the file is finished, with all or part of the recording.
     bool fileKept() const { return kept_; }
 
 private:
@@ -65,6 +71,7 @@ private:
     Recorder(std::unique_ptr<AudioFileWriter> writer, Options options);
     void writeLoop();
     bool writeBlock(const std::int16_t* samples, int frames);
+    bool updateHeader();  // false: the recording stopped by itself
     void stopByItself(State why, const std::string& reason);
 
     std::string path_;
@@ -73,6 +80,7 @@ private:
     moodycamel::ReaderWriterQueue<Block> queue_;
     std::atomic<State> state_{State::Recording};
     std::atomic<std::int64_t> framesWritten_{0};
+    std::int64_t framesInHeader_ = 0;  // the writer thread's
 
     // The audio thread's block being filled.
     Block filling_{};

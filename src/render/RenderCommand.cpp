@@ -1,6 +1,7 @@
 #include "render/RenderCommand.h"
 
 #include "document/DocumentFile.h"
+#include "render/RenderCommandSignals.h"
 #include "render/RenderToFile.h"
 #include "sequencer/PatternReset.h"
 
@@ -18,6 +19,9 @@ RenderExit runRender(const RenderRequest& request, std::FILE* errors, bool showP
         std::fprintf(errors, "kreidon-synth: %s\n", why.toLocal8Bit().constData());
         return code;
     };
+    // Ctrl+C, a closed terminal or a polite kill stop the render between two blocks, and the
+    // unfinished file goes before the program ends by that signal.
+    RenderCommandSignals interruption;
     PanelValues values = startUpValues();
     if (!request.document.isEmpty()) {
         const DocumentReadResult read = readDocumentFile(request.document);
@@ -31,8 +35,14 @@ RenderExit runRender(const RenderRequest& request, std::FILE* errors, bool showP
         std::fprintf(errors, "\rrendering %s: %3d %%", request.output.toLocal8Bit().constData(), percent);
         shownPercent = percent;
     };
-    const RenderOutcome outcome = renderToFile(values, request.length, request.output.toStdString(), report);
+    const RenderOutcome outcome =
+        renderToFile(values, request.length, request.output.toStdString(), report, &interruption.stopAsked());
     if (showProgress && shownPercent >= 0) std::fprintf(errors, "\n");
+    if (outcome.result == RenderOutcome::Result::Cancelled && interruption.caught() != 0) {
+        fail(QString("rendering %1 was interrupted; no file was written").arg(request.output), kRenderFailed);
+        std::fflush(errors);
+        interruption.endBySignal(interruption.caught());
+    }
     switch (outcome.result) {
         case RenderOutcome::Result::Done: break;
         case RenderOutcome::Result::TooLong:

@@ -38,6 +38,11 @@ RenderOutcome renderToFile(const PanelValues& values, const RenderLength& length
         outcome.frames = done;
         if (progress) progress(static_cast<double>(done) / static_cast<double>(frames));
     }
+    // A cancel that came with the last block still counts: nothing is put in place after it.
+    if (cancel && cancel->load(std::memory_order_relaxed)) {
+        outcome.result = RenderOutcome::Result::Cancelled;
+        return outcome;
+    }
     if (!writer->commit(outcome.error)) outcome.result = RenderOutcome::Result::Failed;
     return outcome;
 }

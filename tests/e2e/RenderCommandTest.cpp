@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "document/DocumentFile.h"
@@ -27,15 +32,20 @@ struct Finished {
     QString out, err;
 };
 
-Finished runProgram(const QStringList& args, const QTemporaryDir& runtime) {
+// No display and no sound server.
+QProcessEnvironment bareEnvironment(const QTemporaryDir& runtime) {
     auto env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PULSE_RUNTIME_PATH", "SDL_AUDIODRIVER",
                              "JACK_DEFAULT_SERVER"})
         env.remove(name);
     env.insert("PULSE_SERVER", "unix:/nonexistent");
     env.insert("XDG_RUNTIME_DIR", runtime.path());
+    return env;
+}
+
+Finished runProgram(const QStringList& args, const QTemporaryDir& runtime) {
     QProcess p;
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(bareEnvironment(runtime));
     p.start(KS_PROGRAM, args);
     Finished r;
     if (!p.waitForFinished(30000)) {
@@ -147,4 +157,79 @@ TEST(RenderCommand, FailuresAndBadArgumentsSayWhyInOneLine) {
     }
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no partial files";
+}
+
+namespace {
+
+// Everything in a folder, hidden files included.
+QStringList everythingIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Waits until the one file in `dir` holds more than `bytes` and has grown since the first look
+// (the render is under way), while the program runs; its size then, or -1.
+qint64 waitForGrowingFile(const QString& dir, qint64 bytes, const QProcess& p) {
+    qint64 firstSize = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (p.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline) {
+        const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        const qint64 size = files.size() == 1 ? files[0].size() : -1;
+        if (firstSize < 0 && size > 0) firstSize = size;
+        if (firstSize >= 0 && size > firstSize && size > bytes) return size;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
+}  // namespace
+
+// Ctrl+C, a terminal that closes, a polite kill: the render stops, its unfinished file goes,
+// and the program ends by that same signal (as a shell running it in a loop needs to see),
+// saying so in one line. A signal the program was started ignoring (nohup) stays ignored.
+TEST(RenderCommand, ASignalStopsTheRenderLeavingNoFileAndEndsTheProgramByIt) {
+    constexpr qint64 kMiB = 1 << 20;
+    const struct {
+        int signal;
+        qint64 after;       // bytes written first
+        int ignoredSignal;  // ignored from the start and sent first, 0: none
+    } cases[] = {
+        {SIGINT, 0, 0},      {SIGTERM, 0, 0},      {SIGHUP, 0, 0},
+        {SIGINT, 12 * kMiB, 0}, {SIGTERM, 12 * kMiB, 0}, {SIGHUP, 12 * kMiB, 0},
+        {SIGTERM, 0, SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " after " + std::to_string(c.after) + " bytes" +
+                     (c.ignoredSignal ? std::string(", ignoring ") + strsignal(c.ignoredSignal) : std::string()));
+        QTemporaryDir dir, runtime;
+        QProcess p;
+        p.setProcessEnvironment(bareEnvironment(runtime));
+        if (c.ignoredSignal) {
+            const int ignored = c.ignoredSignal;
+            p.setChildProcessModifier([ignored] { std::signal(ignored, SIG_IGN); });
+        }
+        p.start(KS_PROGRAM, {"--render", "-o", dir.filePath("long.wav"), "--seconds", "3600"});
+        ASSERT_TRUE(p.waitForStarted());
+        qint64 size = waitForGrowingFile(dir.path(), c.after, p);
+        ASSERT_GT(size, 0) << "the render never wrote: " << p.readAllStandardError().toStdString();
+        if (c.ignoredSignal) {
+            ::kill(static_cast<pid_t>(p.processId()), c.ignoredSignal);
+            size = waitForGrowingFile(dir.path(), size, p);
+            ASSERT_GT(size, 0) << "an ignored signal stopped the render";
+        }
+        const auto signalled = std::chrono::steady_clock::now();
+        ::kill(static_cast<pid_t>(p.processId()), c.signal);
+        ASSERT_TRUE(p.waitForFinished(60000)) << "the render went on after the signal";
+        std::printf("%s%s%s during a render with %.1f MiB written: ended by signal %d in %.0f ms, %d files left\n",
+                    strsignal(c.signal), c.ignoredSignal ? ", after an ignored " : "",
+                    c.ignoredSignal ? strsignal(c.ignoredSignal) : "", static_cast<double>(size) / kMiB,
+                    p.exitStatus() == QProcess::CrashExit ? p.exitCode() : 0,
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - signalled).count(),
+                    static_cast<int>(everythingIn(dir.path()).size()));
+        // QProcess gives a signal that ended the program as its exit code.
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(p.exitCode(), c.signal);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(err, QString("kreidon-synth: rendering %1 was interrupted; no file was written\n").arg(dir.filePath("long.wav")));
+        EXPECT_EQ(everythingIn(dir.path()), QStringList()) << "a file was left behind";
+    }
 }

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -14,11 +16,17 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/SoundEngine.h"
 #include "render/Recorder.h"
 #include "SmallDisk.h"
+#include "WavHeader.h"
 #include "sequencer/PatternReset.h"
 #include "sound/OfflineDevice.h"
 
@@ -105,11 +113,20 @@ private:
 
 struct FormatCase {
     const char* suffix;
-    int majorFormat;
+    int majorFormat;    // as libsndfile reads the recording back
+    const char* magic;  // the file's first four bytes
 };
 std::string caseName(const ::testing::TestParamInfo<FormatCase>& info) { return info.param.suffix; }
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.suffix; }
-constexpr FormatCase kFormats[] = {{"wav", SF_FORMAT_WAV}, {"flac", SF_FORMAT_FLAC}};
+// A WAV recording is written as RF64 that keeps to a plain RIFF header while it is under
+// 4 GiB; libsndfile's RIFF header then has an extensible format chunk, read back as WAVEX.
+constexpr FormatCase kFormats[] = {{"wav", SF_FORMAT_WAVEX, "RIFF"}, {"flac", SF_FORMAT_FLAC, "fLaC"}};
+
+std::string firstBytes(const std::string& path) {
+    std::string head(4, '\0');
+    std::ifstream(path, std::ios::binary).read(head.data(), 4);
+    return head;
+}
 
 class RecorderFormat : public ::testing::TestWithParam<FormatCase> {};
 
@@ -146,6 +163,10 @@ TEST_P(RecorderFormat, HoldsExactlyTheBlocksTheEngineRenderedOnItsThread) {
     EXPECT_EQ(file.channels, 1);
     EXPECT_EQ(file.format & SF_FORMAT_TYPEMASK, GetParam().majorFormat);
     EXPECT_EQ(file.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+    EXPECT_EQ(firstBytes(path), GetParam().magic);
+    if (GetParam().majorFormat != SF_FORMAT_FLAC) {
+        EXPECT_EQ(ks::test::framesStatedInWavHeader(path), static_cast<std::int64_t>(rendered.size()));
+    }
     EXPECT_EQ(recorder->framesWritten(), static_cast<std::int64_t>(rendered.size()));
     ASSERT_EQ(file.samples.size(), rendered.size());
     EXPECT_EQ(file.framesInHeader, static_cast<std::int64_t>(rendered.size()));
@@ -279,8 +300,9 @@ TEST_P(RecorderFullDisk, StopsTheRecordingAndKeepsAValidFileOfWhatWasWritten) {
         ASSERT_GT(file.samples.size(), 4096u) << "the file lost what was written";
         // A WAV file's header is rewritten in place with its length; a FLAC encoder that failed
         // can no longer go back to its header, and the stream is read to its end.
-        if (GetParam().majorFormat == SF_FORMAT_WAV)
+        if (GetParam().majorFormat != SF_FORMAT_FLAC) {
             EXPECT_EQ(file.framesInHeader, static_cast<std::int64_t>(file.samples.size()));
+        }
         EXPECT_LE(static_cast<std::int64_t>(file.samples.size()), recorder->framesWritten());
         ASSERT_LE(file.samples.size(), pushed.size());
         EXPECT_TRUE(std::equal(file.samples.begin(), file.samples.end(), pushed.begin()))
@@ -310,3 +332,280 @@ TEST(Recorder, RefusesAFileItCannotMakeAndLeavesNothing) {
     }
     EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"plain.txt"});
 }
+
+TEST(Recorder, RefusesWhatIsNoRegularFileWithoutWaitingOnIt) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "folder.wav");
+    ASSERT_EQ(::mkfifo(dir.file("pipe.wav").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", dir.path() / "device.wav");
+    const struct {
+        const char* name;
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {"a folder", dir.file("folder.wav"), "it is a folder"},
+        // Opening a FIFO for writing would wait for a reader: it must be refused at once.
+        {"a FIFO", dir.file("pipe.wav"), "not a regular file"},
+        {"a symlink to a device", dir.file("device.wav"), "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(Recorder::start(c.path, error), nullptr) << c.name;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    }
+    EXPECT_TRUE(fs::is_directory(dir.path() / "folder.wav"));
+    EXPECT_TRUE(fs::is_fifo(dir.path() / "pipe.wav"));
+    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"device.wav", "folder.wav", "pipe.wav"}));
+}
+
+namespace {
+
+constexpr int kRate = 22050;
+
+// Records `frames` of noise into `path`; the reason when the recording fails.
+std::string recordNoise(const std::string& path, std::int64_t frames) {
+    std::string error;
+    auto recorder = Recorder::start(path, error);
+    if (!recorder) return "start: " + error;
+    std::int16_t block[Recorder::kBlockFrames];
+    for (std::int64_t done = 0; done < frames; done += Recorder::kBlockFrames) {
+        const int n = static_cast<int>(std::min<std::int64_t>(Recorder::kBlockFrames, frames - done));
+        for (int j = 0; j < n; ++j) block[j] = noise(done + j);
+        recorder->push(block, n);
+    }
+    if (!recorder->finish(error)) return "finish: " + error;
+    return "";
+}
+
+bool holdsNoise(const AudioFile& file, std::int64_t frames) {
+    if (!file.opened || static_cast<std::int64_t>(file.samples.size()) != frames) return false;
+    for (std::int64_t i = 0; i < frames; ++i)
+        if (file.samples[static_cast<std::size_t>(i)] != noise(i)) return false;
+    return true;
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+class Umask {
+public:
+    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+    ~Umask() { ::umask(saved_); }
+
+private:
+    mode_t saved_;
+};
+
+}  // namespace
+
+// The recording's file is opened as any file a person's program writes: the umask makes a new
+// file's mode, an existing file keeps its own (and loses its old contents), and a symlink is
+// written through to its target, staying a symlink.
+TEST(Recorder, FollowsTheUmaskKeepsAnExistingModeAndWritesThroughASymlink) {
+    constexpr std::int64_t kFrames = kRate / 2;
+    struct Case {
+        const char* name;
+        mode_t umask;
+        mode_t existingMode;   // 0: no file there before
+        bool throughSymlink;
+        mode_t expectedMode;
+    };
+    const Case cases[] = {
+        {"new, umask 022", 022, 0, false, 0644},
+        {"new, umask 027", 027, 0, false, 0640},
+        {"new, umask 002", 002, 0, false, 0664},
+        {"existing 0600", 022, 0600, false, 0600},
+        {"existing 0664 under umask 077", 077, 0664, false, 0664},
+        {"new behind a symlink", 027, 0, true, 0640},
+        {"existing 0600 behind a symlink", 022, 0600, true, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directory(dir.path() / "real");
+        const fs::path target = dir.path() / "real" / "take.wav";
+        if (c.existingMode != 0) {
+            std::ofstream(target) << std::string(4 * kFrames, 'x');  // longer than the recording
+            fs::permissions(target, static_cast<fs::perms>(c.existingMode));
+        }
+        fs::path path = target;
+        if (c.throughSymlink) {
+            path = dir.path() / "link.wav";
+            fs::create_symlink("real/take.wav", path);
+        }
+        {
+            Umask mask(c.umask);
+            ASSERT_EQ(recordNoise(path.string(), kFrames), "");
+        }
+        EXPECT_EQ(modeOf(target), c.expectedMode) << std::oct << modeOf(target);
+        EXPECT_TRUE(holdsNoise(readAudio(target.string()), kFrames)) << "the recording is not in the file";
+        if (c.throughSymlink) {
+            EXPECT_TRUE(fs::is_symlink(path)) << "the symlink was replaced";
+            EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"link.wav", "real"}));
+        } else {
+            EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"real"});
+        }
+        EXPECT_EQ(filesIn(dir.path() / "real"), std::set<std::string>{"take.wav"}) << "a file beside the take";
+    }
+}
+
+namespace {
+
+// A folder whose rules refuse writing, holding one file: a read-only tmpfs where mounting is
+// allowed, else (as a user other than root) a folder and a file without write permission.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const fs::path& where) : path_(where / "ro") {
+        fs::create_directory(path_);
+        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
+        std::ofstream(path_ / "old.wav") << "old take";
+        if (mounted_) {
+            usable_ = ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+            expectedErrno_ = EROFS;
+        } else if (::geteuid() != 0) {
+            fs::permissions(path_ / "old.wav", fs::perms::owner_read);
+            fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_exec);
+            usable_ = true;
+            expectedErrno_ = EACCES;
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) {
+            ::umount(path_.c_str());
+        } else {
+            std::error_code ignored;
+            fs::permissions(path_, fs::perms::owner_all, ignored);
+        }
+    }
+    const fs::path& path() const { return path_; }
+    bool usable() const { return usable_; }
+    int expectedErrno() const { return expectedErrno_; }
+
+private:
+    fs::path path_;
+    bool mounted_ = false, usable_ = false;
+    int expectedErrno_ = 0;
+};
+
+std::string contentsOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST(Recorder, AFolderThatRefusesWritingIsToldInWordsAndItsFilesStayAsTheyWere) {
+    TempDir dir;
+    ReadOnlyFolder folder(dir.path());
+    if (!folder.usable()) GTEST_SKIP() << "neither a read-only mount nor a user without root's rights here";
+    const std::string reason = std::strerror(folder.expectedErrno());
+    const struct {
+        const char* name;
+        fs::path path;
+        const char* says;
+    } cases[] = {
+        {"a new file", folder.path() / "new.wav", "cannot write into the folder: "},
+        {"an existing file", folder.path() / "old.wav", "cannot write the file: "},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(Recorder::start(c.path.string(), error), nullptr) << c.name;
+        EXPECT_EQ(error, c.says + reason) << c.name;
+    }
+    EXPECT_EQ(filesIn(folder.path()), std::set<std::string>{"old.wav"});
+    EXPECT_EQ(contentsOf(folder.path() / "old.wav"), "old take");
+}
+
+namespace {
+
+struct KillCase {
+    FormatCase format;
+    double killAfterSeconds;  // of sound pushed
+};
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.format.suffix << " after " << c.killAfterSeconds << " s"; }
+std::string killCaseName(const ::testing::TestParamInfo<KillCase>& info) {
+    return std::string(info.param.format.suffix) + "_" + std::to_string(static_cast<int>(info.param.killAfterSeconds * 1000)) +
+           "ms";
+}
+
+// The child: records noise at the pace of real sound into `path`, counting what it pushed in
+// `pushed` (shared with the parent) before each push, until it is killed.
+[[noreturn]] void recordUntilKilled(const std::string& path, std::atomic<std::int64_t>* pushed) {
+    std::string error;
+    auto recorder = Recorder::start(path, error);
+    if (!recorder) ::_exit(2);
+    std::int16_t block[Recorder::kBlockFrames];
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t done = 0; done < 120 * kRate; done += Recorder::kBlockFrames) {
+        for (int j = 0; j < Recorder::kBlockFrames; ++j) block[j] = noise(done + j);
+        pushed->store(done + Recorder::kBlockFrames, std::memory_order_release);
+        recorder->push(block, Recorder::kBlockFrames);
+        if (recorder->stoppedByItself()) ::_exit(4);
+        std::this_thread::sleep_until(start + std::chrono::microseconds((done + Recorder::kBlockFrames) * 1000000 / kRate));
+    }
+    ::_exit(3);
+}
+
+class RecorderKilled : public ::testing::TestWithParam<KillCase> {};
+
+}  // namespace
+
+// A program killed while it records (SIGKILL: nothing of it runs any more) leaves at the
+// chosen path a file that plays, whose header states its length, holding all the sound
+// pushed but at most the last second.
+TEST_P(RecorderKilled, LeavesAPlayableFileOfAllButTheLastSecond) {
+    TempDir dir;
+    const std::string path = dir.file(std::string("take.") + GetParam().format.suffix);
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<std::int64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* pushed = new (shared) std::atomic<std::int64_t>(0);
+    const std::int64_t killAt = static_cast<std::int64_t>(GetParam().killAfterSeconds * kRate);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) recordUntilKilled(path, pushed);
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (pushed->load(std::memory_order_acquire) < killAt && !ended && std::chrono::steady_clock::now() < deadline) {
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    const std::int64_t soFar = pushed->load(std::memory_order_acquire);
+    ::munmap(shared, sizeof(std::atomic<std::int64_t>));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the recording ended before it was killed, status " << status << " after " << soFar << " frames";
+
+    const AudioFile file = readAudio(path);
+    ASSERT_TRUE(file.opened) << "no playable file after the kill: " << sf_strerror(nullptr);
+    EXPECT_EQ(file.format & SF_FORMAT_TYPEMASK, GetParam().format.majorFormat);
+    EXPECT_EQ(firstBytes(path), GetParam().format.magic);
+    const auto held = static_cast<std::int64_t>(file.samples.size());
+    const double lostMs = 1000.0 * static_cast<double>(soFar - held) / kRate;
+    std::printf("killed after %.0f ms of sound: the %s file holds %.0f ms, %.0f ms lost\n", 1000.0 * soFar / kRate,
+                GetParam().format.suffix, 1000.0 * held / kRate, lostMs);
+    EXPECT_GE(held, soFar - kRate) << "more than a second of the take was lost";
+    ASSERT_LE(held, soFar);
+    EXPECT_TRUE(holdsNoise(file, held)) << "the file does not hold the start of the take as pushed";
+    // A WAV file's header states its length; a FLAC stream cut short says its length is
+    // unknown (libsndfile reads it to its end).
+    if (GetParam().format.majorFormat != SF_FORMAT_FLAC) {
+        EXPECT_EQ(file.framesInHeader, held);
+        EXPECT_EQ(ks::test::framesStatedInWavHeader(path), held) << "the header does not state the file's length";
+    }
+    EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{fs::path(path).filename().string()});
+}
+
+// The header is brought up to date after each half second of sound written: 1.49 s is just
+// before the third update, where the most is lost.
+constexpr KillCase kKillCases[] = {
+    {kFormats[0], 1.3}, {kFormats[0], 1.49}, {kFormats[0], 3.1},
+    {kFormats[1], 1.3}, {kFormats[1], 1.49}, {kFormats[1], 3.1},
+};
+INSTANTIATE_TEST_SUITE_P(Formats, RecorderKilled, ::testing::ValuesIn(kKillCases), killCaseName);

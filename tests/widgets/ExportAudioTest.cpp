@@ -9,10 +9,12 @@
 #include <QTemporaryDir>
 #include <sndfile.h>
 
+#include "ModalAnswers.h"
 #include "WindowFixture.h"
 #include "render/qt/AudioExport.h"
 
 using ks::test::WindowFixture;
+using namespace ks::test;
 using namespace ks;
 
 namespace {
@@ -26,6 +28,23 @@ bool waitForExport(Form1& form, int ms) {
     if (!form.runningExport()) return true;
     loop.exec();
     return form.runningExport() == nullptr;
+}
+
+// Export Audio…'s first dialog, the length, answered with its defaults.
+ModalAnswer acceptLength() {
+    return [](QWidget* modal) {
+        EXPECT_EQ(qobject_cast<QFileDialog*>(modal), nullptr) << "the length is asked first";
+        QMetaObject::invokeMethod(modal, "accept", Qt::QueuedConnection);
+    };
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList everythingIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 sf_count_t framesIn(const QString& path) {
@@ -85,4 +104,78 @@ TEST_F(ExportAudio, CancelLeavesNoFileAndAFailureSaysWhy) {
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->text().contains("x.wav")) << box->text().toStdString();
     box->close();
+}
+
+// A name typed without its suffix is completed by the chosen filter, and the completed name is
+// the one the dialog asks about before replacing it: No keeps the file and the dialog open,
+// Yes exports over it.
+TEST_F(ExportAudio, AsksBeforeReplacingTheFileANameWithoutSuffixCompletesTo) {
+    QTemporaryDir dir;
+    const QString song = dir.filePath("song.wav");
+    {
+        QFile old(song);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the earlier export");
+    }
+    QString question;
+    EXPECT_EQ(answerModalsInTurn([&] { form->exportAudio(); },
+                                 {acceptLength(), typeFileName(dir.path(), "song"),
+                                  pressInMessageBox(question, QMessageBox::No), cancelDialog()}),
+              4u);
+    EXPECT_TRUE(question.contains("song.wav")) << question.toStdString();
+    EXPECT_TRUE(question.contains("replace")) << question.toStdString();
+    EXPECT_EQ(form->runningExport(), nullptr) << "No exports nothing";
+    EXPECT_EQ(contentsOf(song), "the earlier export");
+    EXPECT_EQ(everythingIn(dir.path()), QStringList{"song.wav"});
+
+    question.clear();
+    EXPECT_EQ(answerModalsInTurn([&] { form->exportAudio(); },
+                                 {acceptLength(), typeFileName(dir.path(), "song"),
+                                  pressInMessageBox(question, QMessageBox::Yes)}),
+              3u);
+    EXPECT_TRUE(question.contains("song.wav")) << question.toStdString();
+    ASSERT_NE(form->runningExport(), nullptr);
+    ASSERT_TRUE(waitForExport(*form, 60000));
+    EXPECT_EQ(form->lastExport().result, RenderOutcome::Result::Done) << form->lastExport().error;
+    EXPECT_GT(framesIn(song), 0);
+    EXPECT_EQ(everythingIn(dir.path()), QStringList{"song.wav"});
+}
+
+// The name a file is exported under: completed by the chosen filter only when it has no
+// suffix; any suffix but .wav or .flac (in any case) is refused in the dialog, which stays
+// open for another name, and nothing is written.
+TEST_F(ExportAudio, CompletesABareNameByTheFilterAndRefusesAnyOtherSuffix) {
+    const QString flac = "FLAC audio (*.flac)";
+    const struct {
+        const char* typed;
+        QString filter;
+        const char* written;  // null: refused
+    } cases[] = {
+        {"song", flac, "song.flac"},
+        {"Song.FLAC", QString(), "Song.FLAC"},
+        {"song.mp3", QString(), nullptr},
+        {"song.mp3", flac, nullptr},
+        {"song.wav.txt", QString(), nullptr},
+        {"song.", QString(), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTemporaryDir dir;
+        QString refusal;
+        std::vector<ModalAnswer> answers{acceptLength(), typeFileName(dir.path(), c.typed, c.filter)};
+        if (!c.written) answers.insert(answers.end(), {pressInMessageBox(refusal, QMessageBox::Ok), cancelDialog()});
+        EXPECT_EQ(answerModalsInTurn([&] { form->exportAudio(); }, answers), answers.size());
+        if (c.written) {
+            ASSERT_NE(form->runningExport(), nullptr);
+            ASSERT_TRUE(waitForExport(*form, 60000));
+            EXPECT_EQ(form->lastExport().result, RenderOutcome::Result::Done) << form->lastExport().error;
+            EXPECT_GT(framesIn(dir.filePath(c.written)), 0);
+            EXPECT_EQ(everythingIn(dir.path()), QStringList{c.written});
+        } else {
+            EXPECT_TRUE(refusal.contains(c.typed)) << refusal.toStdString();
+            EXPECT_TRUE(refusal.contains(".wav") && refusal.contains(".flac")) << refusal.toStdString();
+            EXPECT_EQ(form->runningExport(), nullptr);
+            EXPECT_EQ(everythingIn(dir.path()), QStringList()) << "nothing is written";
+        }
+    }
 }

@@ -12,6 +12,8 @@
 #include <sndfile.h>
 
 #include "../render/SmallDisk.h"
+#include "../render/WavHeader.h"
+#include "ModalAnswers.h"
 #include "WindowFixture.h"
 
 using namespace ks;
@@ -154,7 +156,7 @@ TEST_F(Record, ClosingTheWindowFinishesTheFile) {
     const QString path = dir.filePath("closed.wav");
     ASSERT_TRUE(form->startRecordingTo(path));
     runFor(300);
-    EXPECT_FALSE(QFileInfo::exists(path)) << "the file is put in place when it is finished";
+    EXPECT_TRUE(QFileInfo::exists(path)) << "the recording is written where it was asked for from the start";
     form->close();
     EXPECT_GT(audioFrames(path), 0.1 * 22050);
 }
@@ -171,4 +173,68 @@ TEST_F(Record, ExitFinishesTheFileBeforeTheProgramEnds) {
     messageOf([&](bool&) { form->exitCommand(); }, QMessageBox::Yes);
     ASSERT_TRUE(terminated);
     EXPECT_GT(framesAtEnd, 0.1 * 22050);
+}
+
+// Should the program die now, the file at the chosen path plays: its header is brought up to
+// date while the recording goes on.
+TEST_F(Record, TheFilePlaysWhileTheRecordingGoesOn) {
+    const QString path = dir.filePath("going.wav");
+    QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
+    ASSERT_TRUE(form->startRecordingTo(path));
+    long long frames = -1;
+    for (int i = 0; i < 200 && frames < 22050; ++i) {
+        runFor(100);
+        frames = framesStatedInWavHeader(path.toStdString());
+    }
+    EXPECT_GE(frames, 22050) << "a second of sound is not yet in the file's header";
+    EXPECT_GE(audioFrames(path), frames) << "the file as it stands does not play";
+    EXPECT_TRUE(form->isRecording());
+    form->stopRecording();
+    EXPECT_GE(audioFrames(path), frames);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"going.wav"});
+}
+
+// The file a recording replaces from its first sample is asked about first, by the name the
+// default suffix completed; a name of another kind of file is refused in the dialog.
+TEST_F(Record, TheDialogAsksBeforeReplacingAndRefusesANameOfAnotherKind) {
+    const QString song = dir.filePath("song.wav");
+    {
+        QFile old(song);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the earlier take");
+    }
+    auto contents = [&] {
+        QFile f(song);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto everything = [&] { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+
+    QString question;
+    EXPECT_EQ(answerModalsInTurn([&] { pressRecordKeys(); }, {typeFileName(dir.path(), "song"),
+                                                             pressInMessageBox(question, QMessageBox::No), cancelDialog()}),
+              3u);
+    EXPECT_TRUE(question.contains("song.wav")) << question.toStdString();
+    expectNotRecording();
+    EXPECT_EQ(contents(), "the earlier take");
+
+    QString refusal;
+    EXPECT_EQ(answerModalsInTurn([&] { pressRecordKeys(); }, {typeFileName(dir.path(), "song.mp3"),
+                                                             pressInMessageBox(refusal, QMessageBox::Ok), cancelDialog()}),
+              3u);
+    EXPECT_TRUE(refusal.contains("song.mp3") && refusal.contains(".wav") && refusal.contains(".flac")) << refusal.toStdString();
+    expectNotRecording();
+    EXPECT_EQ(everything(), QStringList{"song.wav"});
+
+    question.clear();
+    EXPECT_EQ(answerModalsInTurn([&] { pressRecordKeys(); },
+                                 {typeFileName(dir.path(), "song"), pressInMessageBox(question, QMessageBox::Yes)}),
+              2u);
+    EXPECT_TRUE(question.contains("song.wav")) << question.toStdString();
+    ASSERT_TRUE(form->isRecording());
+    QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
+    runFor(500);
+    pressRecordKeys();
+    expectNotRecording();
+    EXPECT_GT(audioFrames(song), 0) << "the take replaced the earlier file";
+    EXPECT_EQ(everything(), QStringList{"song.wav"});
 }

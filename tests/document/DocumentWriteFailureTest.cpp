@@ -19,8 +19,7 @@ using namespace ks;
 namespace {
 
 QByteArray contentsOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return QByteArray::fromStdString(test::contentsOf(QFile::encodeName(path).toStdString()));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 #include "../render/SmallDisk.h"
 #include "FileTestSupport.h"
@@ -129,6 +131,19 @@ TEST(AtomicFile, AFullDiskFailsEveryWriteAndKeepsTheOldFile) {
     }
 }
 
+TEST(AtomicFile, ADiskMountedReadOnlyIsToldAndKeepsTheOldFile) {
+    Folder dir;
+    SmallDisk disk(dir.path);
+    if (!disk.mounted()) GTEST_SKIP() << "needs a tmpfs to mount read-only (mount refused here)";
+    const std::string path = (disk.path() / "song.ksynth").string();
+    std::string error;
+    ASSERT_TRUE(write(path, kOld, error)) << error;
+    ASSERT_EQ(::mount(nullptr, disk.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    EXPECT_FALSE(write(path, "new", error));
+    EXPECT_EQ(error, "The disk is read-only");
+    EXPECT_EQ(contentsOf(path), kOld);
+}
+
 TEST(AtomicFile, NewFilesTakeTheUmaskAndExistingFilesKeepTheirMode) {
     struct Case { mode_t umask; int existing; mode_t expected; };
     const Case cases[] = {
@@ -145,6 +160,22 @@ TEST(AtomicFile, NewFilesTakeTheUmaskAndExistingFilesKeepTheirMode) {
         ASSERT_TRUE(ok) << error;
         EXPECT_EQ(modeOf(path), c.expected) << "umask " << std::oct << c.umask << ", existing " << c.existing;
     }
+}
+
+TEST(AtomicFile, ASaveByRootKeepsTheFilesOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    Folder dir;
+    const std::string path = dir.file("theirs.ksynth");
+    putFile(path, kOld, 0600);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    std::string error;
+    ASSERT_TRUE(write(path, "new", error)) << error;
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(contentsOf(path), "new");
 }
 
 TEST(AtomicFile, WritesGoThroughSymbolicLinksToTheirTargets) {

@@ -35,8 +35,8 @@ bool resolveLinks(std::string& path, int& err) {
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
         std::string link(PATH_MAX, '\0');
         const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-        if (n < 0) {
-            err = errno;
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
+            err = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
             return false;
         }
         link.resize(static_cast<std::size_t>(n));

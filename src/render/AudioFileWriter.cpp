@@ -63,9 +63,11 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path
     info.channels = 1;
     info.format = (*type == AudioFileType::Wav ? SF_FORMAT_WAV : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
     // The descriptor stays the atomic file's: it is synced and closed there after libsndfile is done.
+    errno = 0;
     SNDFILE* file = sf_open_fd(atomic->fd(), SFM_WRITE, &info, SF_FALSE);
     if (!file) {
-        error = std::string("cannot start the audio file: ") + sf_strerror(nullptr);
+        const int err = errno;  // the header's write, when it was the system that failed
+        error = "cannot start the audio file: " + (err != 0 ? systemReason(err) : std::string(sf_strerror(nullptr)));
         return nullptr;
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);

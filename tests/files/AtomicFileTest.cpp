@@ -232,6 +232,7 @@ TEST(AtomicFile, CancelledOrFailedWritesRemoveTheirTemporaryAndKeepTheOldFile) {
         EXPECT_EQ(fs::path(file.temporary()).parent_path(), dir.path);
         EXPECT_EQ(modeOf(file.temporary()), 0640u) << "the mode is the old file's from the start";
         ASSERT_TRUE(file.write("half", 4));
+        EXPECT_EQ(contentsOf(path), kOld) << "the old file stands until the commit";
         file.cancel();
         EXPECT_FALSE(file.commit());
     }

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include "../files/FileTestSupport.h"
+#include "SmallDisk.h"
 #include "render/AudioFileWriter.h"
 #include "render/RenderCommand.h"
 #include "render/RenderToFile.h"
@@ -93,6 +94,21 @@ TEST(AudioFileRules, WhatSaveRefusesIsRefusedAndTheOldFileStands) {
     EXPECT_EQ(contentsOf(dir.file("open/take.wav")), "an older take");
     EXPECT_TRUE(leftovers(dir.path / "open").empty());
     EXPECT_FALSE(fs::exists(dir.file("song-\xEF\xBF\xBD.wav")));
+}
+
+TEST(AudioFileRules, AnExportOntoAFullDiskSaysSoAndTheOldFileStands) {
+    Folder dir;
+    SmallDisk disk(dir.path);
+    const std::string path = (disk.path() / "pattern.wav").string();
+    putFile(path, "an older take");
+    if (disk.mounted()) fillDisk(disk.path());
+    // Without a tmpfs, the size limit stops the render past 64 KiB (1.5 s of sound).
+    const RenderOutcome outcome = renderToFile(startUpValues(), RenderLength{0, 5.0}, path);
+    EXPECT_EQ(outcome.result, RenderOutcome::Result::Failed);
+    const char* says = disk.mounted() ? "the disk is full" : "too large";
+    EXPECT_NE(outcome.error.find(says), std::string::npos) << outcome.error;
+    EXPECT_EQ(contentsOf(path), "an older take");
+    EXPECT_TRUE(leftovers(disk.path()).empty());
 }
 
 TEST(AudioFileRules, ANameThatIsNotTextIsKeptByteForByte) {

@@ -8,6 +8,7 @@
 
 #include "board/qt/DrawingBoard.h"
 #include "document/DocumentFile.h"
+#include "files/qt/SettingsFile.h"
 
 namespace ks {
 namespace {
@@ -158,8 +159,11 @@ void DocumentSession::addRecent(const QString& path) {
     recent.removeAll(path);
     recent.prepend(path);
     while (recent.size() > kRecentLimit) recent.removeLast();
-    QSettings(settingsPath(), QSettings::IniFormat).setValue(kRecentKey, recent);
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.setValue(kRecentKey, recent);
+    const QString reason = writeSettings(settings);
     emit recentFilesChanged();
+    if (!reason.isEmpty()) emit settingsNotWritten(reason);
 }
 
 void DocumentSession::markChanged() {

@@ -74,6 +74,8 @@ public:
 signals:
     void titleChanged();
     void recentFilesChanged();
+    // The recent files could not be written to the settings file, for this reason.
+    void settingsNotWritten(const QString& reason);
 
 private:
     void markChanged();

@@ -76,6 +76,8 @@ public:
     bool saveDocumentAs();                    // asks for the file
     bool saveDocumentTo(const QString& path);
     void reopenLastSession();
+    // The settings file could not be written: told once for each reason in a run.
+    void tellSettingsNotWritten(const QString& reason);
     DocumentSession* document() const { return document_; }
 
     // Recording (Form1Record.cpp): every block the audio device is given also goes into the
@@ -145,6 +147,7 @@ private:
     QAction* exportAction_ = nullptr;
     RenderOutcome lastExport_;
     QString caption_;
+    QString settingsProblemTold_;
     std::unique_ptr<Recorder> recorder_;
     QAction* recordAction_ = nullptr;
     QLabel* recordLamp_ = nullptr;

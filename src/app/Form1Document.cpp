@@ -39,6 +39,7 @@ void Form1::buildDocumentMenus(QMenu* file) {
     caption_ = windowTitle();
     document_ = new DocumentSession(synth_, *board_, this);
     connect(document_, &DocumentSession::titleChanged, this, &Form1::updateTitle);
+    connect(document_, &DocumentSession::settingsNotWritten, this, &Form1::tellSettingsNotWritten);
 
     auto item = [this](QMenu* menu, const char* name, const QString& text, const QList<QKeySequence>& keys,
                        auto command) {
@@ -149,6 +150,13 @@ bool Form1::saveDocumentTo(const QString& path) {
 void Form1::reopenLastSession() {
     const QString reason = document_->reopenLastSession();
     if (!reason.isEmpty()) tellFailure(this, "Reopen Last Session", "reopen", document_->lastSessionPath(), reason);
+}
+
+void Form1::tellSettingsNotWritten(const QString& reason) {
+    if (reason == settingsProblemTold_) return;
+    settingsProblemTold_ = reason;
+    tellFailure(this, "Settings", "write the settings to", DocumentSession::settingsPath(),
+                reason + "\nThe recent files and MIDI choices hold only until the program ends.");
 }
 
 void Form1::placeHelpBeside() {

@@ -55,6 +55,7 @@ void Form1::buildMidiMenu() {
         follow->setChecked(host->followClock());
     };
     connect(host, &MidiHost::settingsChanged, this, show);
+    connect(host, &MidiHost::settingsNotWritten, this, &Form1::tellSettingsNotWritten);
     show();
 }
 

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +10,8 @@
 #include <unistd.h>
 
 #include "document/DocumentLimits.h"
+#include "files/AtomicFile.h"
+#include "files/FileError.h"
 
 namespace ks {
 
@@ -74,15 +75,14 @@ DocumentReadResult readDocumentFile(const QString& path) {
 }
 
 QString writeDocumentFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString("The file cannot be written: %1.").arg(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = QString("Writing failed: %1.").arg(file.errorString());
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) return QString("Writing failed: %1.").arg(file.errorString());
+    // The name as the system spells it; one that does not come back the same, or that holds
+    // bytes lost on the way in, would be written under another name.
+    const QByteArray name = QFile::encodeName(path);
+    if (QFile::decodeName(name) != path || nameLostBytes(name.toStdString()))
+        return "The file name holds characters this system cannot write as they are; choose another name.";
+    std::string error;
+    if (!writeFileAtomically(name.toStdString(), bytes.constData(), static_cast<std::size_t>(bytes.size()), error))
+        return QString::fromStdString(error) + ".";
     return {};
 }
 

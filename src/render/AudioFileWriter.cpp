@@ -7,12 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include "files/AtomicFile.h"
+#include "files/FileError.h"
 
 namespace ks {
 namespace {
@@ -26,7 +23,13 @@ bool endsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string systemReason(int err) { return std::strerror(err); }
+// Plain words to follow a colon.
+std::string lowerFirst(std::string words) {
+    if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+    return words;
+}
+
+std::string systemReason(int err) { return lowerFirst(describeFileError(err)); }
 
 }  // namespace
 
@@ -43,35 +46,36 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path
         error = "the file name must end in .wav or .flac";
         return nullptr;
     }
-    // The partial file lives beside the target, so putting it in place is a rename.
-    const auto slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = (dir == "." ? std::string("./") : dir) + "." + base + ".part-XXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = "cannot write into the folder: " + systemReason(errno);
+    if (nameLostBytes(path)) {
+        error = "the file name holds characters this system cannot write as they are; choose another name";
         return nullptr;
     }
-    ::fchmod(fd, 0644);
+    // The partial file lives beside the target, so putting it in place is a rename.
+    auto atomic = std::make_unique<AtomicFile>();
+    if (!atomic->open(path)) {
+        const int err = atomic->errorNumber();
+        const bool theFile = err == EISDIR || err == EINVAL || atomic->error() == "The file is read-only";
+        error = (theFile ? "cannot write the file: " : "cannot write into the folder: ") + lowerFirst(atomic->error());
+        return nullptr;
+    }
     SF_INFO info{};
     info.samplerate = kRate;
     info.channels = 1;
     info.format = (*type == AudioFileType::Wav ? SF_FORMAT_WAV : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    // The descriptor stays the atomic file's: it is synced and closed there after libsndfile is done.
+    errno = 0;
+    SNDFILE* file = sf_open_fd(atomic->fd(), SFM_WRITE, &info, SF_FALSE);
     if (!file) {
-        error = std::string("cannot start the audio file: ") + sf_strerror(nullptr);
-        ::close(fd);
-        ::unlink(temp.data());
+        const int err = errno;  // the header's write, when it was the system that failed
+        error = "cannot start the audio file: " + (err != 0 ? systemReason(err) : std::string(sf_strerror(nullptr)));
         return nullptr;
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     std::unique_ptr<AudioFileWriter> w(new AudioFileWriter);
     w->path_ = path;
-    w->partial_ = temp.data();
+    w->partial_ = atomic->temporary();
     w->file_ = file;
+    w->atomic_ = std::move(atomic);
     return w;
 }
 
@@ -175,10 +179,13 @@ bool AudioFileWriter::write(const std::int16_t* samples, std::size_t count, std:
         error = "the audio file is closed";
         return false;
     }
+    errno = 0;
     const sf_count_t written = sf_write_short(static_cast<SNDFILE*>(file_), samples, static_cast<sf_count_t>(count));
+    const int err = errno;
     frames_ += written;
     if (written != static_cast<sf_count_t>(count)) {
-        error = std::string("writing the audio file failed: ") + sf_strerror(static_cast<SNDFILE*>(file_));
+        error = "writing the audio file failed: " +
+                (err != 0 ? systemReason(err) : std::string(sf_strerror(static_cast<SNDFILE*>(file_))));
         return false;
     }
     return true;
@@ -193,15 +200,15 @@ bool AudioFileWriter::commit(std::string& error) {
     SNDFILE* file = static_cast<SNDFILE*>(file_);
     file_ = nullptr;
     sf_write_sync(file);
+    errno = 0;
     const int closed = sf_close(file);
     if (closed != 0) {
-        error = std::string("finishing the audio file failed: ") + sf_error_number(closed);
-        ::unlink(partial_.c_str());
+        error = "finishing the audio file failed: " + (errno != 0 ? systemReason(errno) : std::string(sf_error_number(closed)));
+        atomic_->cancel();
         return false;
     }
-    if (::rename(partial_.c_str(), path_.c_str()) != 0) {
-        error = "cannot put the audio file in place: " + systemReason(errno);
-        ::unlink(partial_.c_str());
+    if (!atomic_->commit()) {
+        error = "cannot put the audio file in place: " + lowerFirst(atomic_->error());
         return false;
     }
     return true;
@@ -216,7 +223,7 @@ void AudioFileWriter::abandon() {
     }
     sf_close(static_cast<SNDFILE*>(file_));
     file_ = nullptr;
-    ::unlink(partial_.c_str());
+    atomic_->cancel();
 }
 
 }  // namespace ks

@@ -7,15 +7,18 @@
 
 namespace ks {
 
+class AtomicFile;
+
 enum class AudioFileType { Wav, Flac };
 
 // The file type a path asks for by its suffix (.wav or .flac, in any case), if any.
 std::optional<AudioFileType> audioFileTypeFor(const std::string& path);
 
 // Writes 16-bit mono audio at 22050 Hz into a WAV or FLAC file through libsndfile. The samples
-// go into a temporary file beside the target; commit() closes it and puts it in place. A writer
-// destroyed or abandoned before that leaves no file behind, and a failed write leaves the target
-// as it was.
+// go into a temporary file beside the target (a symbolic link's target); commit() puts it on disk
+// and in place. A writer destroyed or abandoned before that leaves no file behind, and a failed
+// write leaves the target as it was. The file follows the rules of the place: the umask, an
+// existing file's mode, a read-only file refused.
 class AudioFileWriter {
 public:
     static constexpr int kRate = 22050;
@@ -46,6 +49,7 @@ private:
     AudioFileWriter() = default;
     std::string path_, partial_;
     void* file_ = nullptr;  // SNDFILE*
+    std::unique_ptr<AtomicFile> atomic_;  // the temporary file the samples go into
     std::int64_t frames_ = 0;
     bool inPlace_ = false;
     int fd_ = -1;  // in place: the file's own descriptor, closed after libsndfile lets go

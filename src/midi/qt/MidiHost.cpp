@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <cstdio>
 
+#include "files/qt/SettingsFile.h"
+
 namespace ks {
 namespace {
 QSettings userSettings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "kreidon-synth", "kreidon-synth"); }
@@ -50,10 +52,12 @@ void MidiHost::setFollowClock(bool on) {
     emit settingsChanged();
 }
 
-void MidiHost::save() const {
+void MidiHost::save() {
     QSettings stored = userSettings();
     stored.setValue(kBaseNoteKey, settings_.baseNote.load());
     stored.setValue(kFollowClockKey, settings_.followClock.load());
+    const QString reason = writeSettings(stored);
+    if (!reason.isEmpty()) emit settingsNotWritten(reason);
 }
 
 }  // namespace ks

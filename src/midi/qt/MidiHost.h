@@ -43,9 +43,11 @@ public:
 
 signals:
     void settingsChanged();
+    // The choices could not be written to the settings file, for this reason; they hold for this run.
+    void settingsNotWritten(const QString& reason);
 
 private:
-    void save() const;
+    void save();
 
     MidiSettings settings_;
     MidiMapper alsaMapper_;

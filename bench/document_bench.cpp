@@ -82,7 +82,7 @@ void BM_OpenDocument(benchmark::State& state) {
 void BM_KeepLastSessionOnTheCallingThread(benchmark::State& state) {
     const ks::Document d = heavilyDrawn(double(state.range(0)));
     QTemporaryDir dir;
-    ks::SessionStore store(dir.filePath("last-session.ksynth"));
+    ks::SessionStore store(dir.path());
     for (auto _ : state) {
         store.keep(d, ks::SessionInfo{});
         state.PauseTiming();

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <atomic>
 
 #include <cerrno>
 #include <cstring>
@@ -98,10 +99,12 @@ QString lockPathOf(const QString& sessionPath) {
 }
 
 QString newSessionPath(const QString& programFolder) {
-    // The start time and process id make the name unique among copies, present and past.
+    // The time, the process id and a count within the process make the name unique among
+    // copies, present and past.
+    static std::atomic<int> count{0};
     return programFolder + "/" + kFolderName + "/" +
-           QDateTime::currentDateTimeUtc().toString("yyyyMMdd-hhmmss-zzz") + "-" + QString::number(::getpid()) +
-           kSessionSuffix;
+           QDateTime::currentDateTimeUtc().toString("yyyyMMdd-hhmmss-zzz") + "-" + QString::number(::getpid()) + "-" +
+           QString::number(count++) + kSessionSuffix;
 }
 
 std::vector<Earlier> earlier(const QString& programFolder, bool readInfo) {

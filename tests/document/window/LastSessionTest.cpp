@@ -402,6 +402,29 @@ TEST_F(LastSession, TheRestoreBarAppearsOnlyForUnsavedWork) {
     }
 }
 
+TEST_F(LastSession, ADamagedSessionThatCannotBeRestoredSaysWhyAndChangesNothing) {
+    const QString path = writeEndedSession("20260101-000000-000-42.ksynth", 700, SessionInfo{"", true});
+    QByteArray bytes = contentsOf(path);
+    const int png = bytes.indexOf("\"png\": \"");
+    ASSERT_GT(png, 0);
+    bytes.replace(png + 8, 40, QByteArray(40, 'A'));  // the picture's first bytes: no PNG any more
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    startAgain();
+    ASSERT_TRUE(restoreBarShown()) << "its unsaved-work flag is readable";
+    const PanelValues before = values();
+    const QImage drawn = board();
+    const QString message = messageOf([&] { QTest::mouseClick(barButton("cmdrestoresession"), Qt::LeftButton); });
+    EXPECT_TRUE(message.contains("damaged")) << message.toStdString();
+    EXPECT_EQ(values(), before);
+    EXPECT_EQ(board(), drawn);
+    EXPECT_EQ(document().history().count(), 0);
+    EXPECT_TRUE(QFile::exists(path)) << "a failed restore deletes nothing";
+}
+
 TEST_F(LastSession, DismissKeepsItInTheMenuAndNeverOffersItAgain) {
     writeEndedSession("20260101-000000-000-42.ksynth", 700, SessionInfo{"", true});
     startAgain();

@@ -127,6 +127,9 @@ void Form1::buildSessionMarks() {
 
 void Form1::showKeeping() {
     const QString problem = document_->keepingProblem();
+    // The reason as far as it fits beside the menus of the narrow window; all of it in the tip.
+    constexpr int kMarkWidthPx = 180;
+    keepLamp_->setText(keepLamp_->fontMetrics().elidedText("NOT KEPT: " + problem, Qt::ElideRight, kMarkWidthPx));
     keepLamp_->setToolTip(problem.isEmpty() ? QString() : "Your work is not being kept: " + problem);
     keepLamp_->setAccessibleDescription(problem);
     keepLamp_->setVisible(!problem.isEmpty());

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <algorithm>
 #include <atomic>
 
@@ -81,6 +82,8 @@ QString dataHome(const QString& xdgDataHome, const QString& home, const QString&
 }
 
 QString programFolder(QString* problem) {
+    // Tests of the window keep their sessions where Qt's test mode puts the program's data.
+    if (QStandardPaths::isTestModeEnabled()) return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString data = dataHome(qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("HOME"), passwdHome());
     if (data.isEmpty()) {
         if (problem) *problem = "There is no folder to keep the session in: HOME is not set and the user has no home folder.";
@@ -153,6 +156,13 @@ void prune(const QString& programFolder, const std::vector<Earlier>& earlier, co
         if (!session.endsWith(kSessionSuffix)) session += kSessionSuffix;
         if (QFileInfo::exists(session) || isRunning(session)) continue;
         QFile::remove(folder.filePath(name));
+    }
+    // Half-written files beside a session (name.ksynth.XXXXXX) of copies that died while
+    // writing; a running copy holds its lock while it writes.
+    for (const QString& name : folder.entryList({"*" + kSessionSuffix + ".*"}, QDir::Files)) {
+        if (name.endsWith(kHandledSuffix)) continue;
+        const QString session = folder.filePath(name.left(name.indexOf(kSessionSuffix + ".") + kSessionSuffix.size()));
+        if (!isRunning(session)) QFile::remove(folder.filePath(name));
     }
 }
 

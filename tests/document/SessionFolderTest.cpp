@@ -126,6 +126,10 @@ TEST_F(SessionsOnDisk, PruningKeepsTheNewestTenAndYoungUnsavedWork) {
     touch(leftoverLock);
     const QString leftoverMark = sessionsFolder() + "/vanished.ksynth.handled";
     touch(leftoverMark);
+    const QString halfWritten = sessionsFolder() + "/crashed-while-writing.ksynth.Ab12Cd";
+    touch(halfWritten);
+    const QString beingWritten = sessionsFolder() + "/starting.ksynth.Xy34Zw";
+    touch(beingWritten);
     sessions::RunLock running;
     ASSERT_EQ(running.claim(sessionsFolder() + "/starting.ksynth"), "");
     const QString legacy = folder() + "/previous-session.ksynth";
@@ -135,10 +139,11 @@ TEST_F(SessionsOnDisk, PruningKeepsTheNewestTenAndYoungUnsavedWork) {
     sessions::prune(folder(), sessions::earlier(folder()), now);
 
     for (const QString& kept : newest) EXPECT_TRUE(QFile::exists(kept)) << kept.toStdString();
-    for (const QString& kept : {youngUnsaved, damaged, legacy, sessions::lockPathOf(sessionsFolder() + "/starting.ksynth")})
+    for (const QString& kept :
+         {youngUnsaved, damaged, legacy, beingWritten, sessions::lockPathOf(sessionsFolder() + "/starting.ksynth")})
         EXPECT_TRUE(QFile::exists(kept)) << "kept: " << kept.toStdString();
     for (const QString& gone : {oldClean, oldHandledClean, oldHandledClean + ".handled", agedUnsaved, agedDamaged,
-                                leftoverLock, leftoverMark})
+                                leftoverLock, leftoverMark, halfWritten})
         EXPECT_FALSE(QFile::exists(gone)) << "pruned: " << gone.toStdString();
 }
 

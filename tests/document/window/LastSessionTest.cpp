@@ -157,6 +157,10 @@ TEST_F(LastSession, ClosingTheWindowKeepsItWithItsDocumentsName) {
     keyOnSlider("sltempo", Qt::Key_Right);
     const PanelValues made = values();
     form->close();
+    // The next start offers the changes made after the save.
+    startAgain();
+    ASSERT_TRUE(restoreBarShown());
+    EXPECT_TRUE(form->restoreBar()->findChild<QLabel*>("lblrestore")->text().contains("tune.ksynth"));
     reopenInANewWindow();
     EXPECT_EQ(values(), made);
     EXPECT_EQ(title(), "tune.ksynth* - " + kCaption) << "the changes after the save are still unsaved";
@@ -491,6 +495,7 @@ TEST_F(LastSession, AnUnwritableDataFolderShowsTheMarkAndSaysItOnce) {
     EXPECT_TRUE(notKeptMark()->isVisibleTo(form.get()));
     EXPECT_FALSE(menuCorner()->isHidden());
     EXPECT_TRUE(notKeptMark()->toolTip().contains(document().keepingProblem())) << notKeptMark()->toolTip().toStdString();
+    EXPECT_TRUE(notKeptMark()->text().startsWith("NOT KEPT: The folder")) << notKeptMark()->text().toStdString();
     // Shown beside the recording's mark: both fit the corner.
     ASSERT_TRUE(form->startRecordingTo(file("take.wav")));
     EXPECT_TRUE(form->menuBar()->findChild<QLabel*>("lblrecording")->isVisibleTo(form.get()));

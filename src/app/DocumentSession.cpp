@@ -82,7 +82,7 @@ void DocumentSession::written(const QString& error) {
     if (error == keepingProblem_) return;
     // Said once on stderr each time keeping starts to fail, or fails for another reason.
     if (!error.isEmpty())
-        std::fprintf(stderr, "kreidon-synth: the session cannot be kept: %s\n", error.toLocal8Bit().constData());
+        std::fprintf(stderr, "Kreidon Synth 3: the session cannot be kept: %s\n", error.toLocal8Bit().constData());
     keepingProblem_ = error;
     emit keepingProblemChanged();
 }

@@ -161,8 +161,10 @@ void Form1::showOffer() {
         row->addWidget(text, 1);
         auto* restore = new QPushButton("Restore", bar);
         restore->setObjectName("cmdrestoresession");
+        restore->setAccessibleName("Restore earlier work");
         auto* dismiss = new QPushButton("Dismiss", bar);
         dismiss->setObjectName("cmddismisssession");
+        dismiss->setAccessibleName("Dismiss earlier work");
         dismiss->setToolTip("It stays in the file menu: Reopen Last Session.");
         row->addWidget(restore);
         row->addWidget(dismiss);

@@ -532,8 +532,15 @@ TEST_F(LastSession, NoHomeOrARelativeDataFolderNeverPutsTheSessionUnderTheRootOr
         {"relative XDG_DATA_HOME, HOME unset", "relative/data", nullptr},
         {"relative XDG_DATA_HOME and HOME", "relative/data", "relative-home"},
     };
-    const QByteArray savedHome = qgetenv("HOME");
-    const QString savedCwd = QDir::currentPath();
+    // HOME and the current folder come back however the test ends.
+    struct Restored {
+        ~Restored() {
+            qputenv("HOME", home);
+            QDir::setCurrent(cwd);
+        }
+        const QByteArray home = qgetenv("HOME");
+        const QString cwd = QDir::currentPath();
+    } restored;
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -544,12 +551,12 @@ TEST_F(LastSession, NoHomeOrARelativeDataFolderNeverPutsTheSessionUnderTheRootOr
         EXPECT_TRUE(folder.isEmpty() || (folder.endsWith("/.local/share/" + QApplication::applicationName()) &&
                                          !folder.startsWith(dir.path()) && !folder.startsWith("/.local")))
             << folder.toStdString();
-        startAgain();
-        EXPECT_EQ(document().sessionStore().folder(), folder);
+        // A window's session keeper, not started: it looks through no real user's folder.
+        Synth otherSynth(std::make_unique<SdlAudioDevice>());
+        DrawingBoard otherBoard(otherSynth);
+        DocumentSession session(otherSynth, otherBoard);
+        EXPECT_EQ(session.sessionStore().folder(), folder);
         EXPECT_FALSE(QDir(dir.filePath("relative")).exists());
         EXPECT_FALSE(QDir(dir.filePath("relative-home")).exists());
     }
-    qputenv("HOME", savedHome);
-    qputenv("XDG_DATA_HOME", dataHome().toLocal8Bit());
-    QDir::setCurrent(savedCwd);
 }

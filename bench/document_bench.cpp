@@ -12,6 +12,7 @@
 
 #include "document/DocumentFile.h"
 #include "document/DocumentFormat.h"
+#include "document/PanelValues.h"
 #include "document/SessionStore.h"
 
 namespace {
@@ -82,9 +83,29 @@ void BM_OpenDocument(benchmark::State& state) {
 void BM_KeepLastSessionOnTheCallingThread(benchmark::State& state) {
     const ks::Document d = heavilyDrawn(double(state.range(0)));
     QTemporaryDir dir;
-    ks::SessionStore store(dir.filePath("last-session.ksynth"));
+    ks::SessionStore store(dir.path());
     for (auto _ : state) {
         store.keep(d, ks::SessionInfo{});
+        state.PauseTiming();
+        store.flush();
+        state.ResumeTiming();
+    }
+}
+
+// All the window's keepInBackground does on its thread: the panel's values taken, the
+// board's picture shared, the request queued; and the board's next pen movement, which
+// copies the picture while the store's thread still holds it (a copy the history's own
+// snapshot of the board makes happen after every stroke anyway).
+void BM_KeepInBackgroundAndDrawOnTheCallingThread(benchmark::State& state) {
+    ks::Document drawn = heavilyDrawn(double(state.range(0)));
+    const ks::ControlPanel panel;
+    QTemporaryDir dir;
+    ks::SessionStore store(dir.path());
+    int x = 0;
+    for (auto _ : state) {
+        store.keep(ks::Document{ks::captureValues(panel, drawn.values.penColour), drawn.board},
+                   ks::SessionInfo{"", true});
+        drawn.board.setPixel(x++ % drawn.board.width(), 0, 0xffffffff);
         state.PauseTiming();
         store.flush();
         state.ResumeTiming();
@@ -97,4 +118,5 @@ BENCHMARK(BM_SaveDocument)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDocument)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 // Fixed iterations: each one also waits, untimed, for the write.
 BENCHMARK(BM_KeepLastSessionOnTheCallingThread)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeepInBackgroundAndDrawOnTheCallingThread)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -18,4 +18,7 @@ ks_xvfb_start
 trap 'kill "$KS_XVFB_PID" 2>/dev/null; wait "$KS_XVFB_PID" 2>/dev/null || true' EXIT
 
 mkdir -p "$OUT"
-QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$BUILD_DIR/tools/ks-screenshot" "$OUT"
+# A data folder of its own: no earlier run's session is offered back in the pictures.
+data="$(mktemp -d)"
+trap 'kill "$KS_XVFB_PID" 2>/dev/null; wait "$KS_XVFB_PID" 2>/dev/null || true; rm -rf "$data"' EXIT
+XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$BUILD_DIR/tools/ks-screenshot" "$OUT"

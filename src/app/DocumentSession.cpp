@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cstdio>
 
 #include "board/qt/DrawingBoard.h"
 #include "document/DocumentFile.h"
@@ -15,28 +16,34 @@ namespace {
 
 const char* const kRecentKey = "recentFiles";
 
-// This run keeps its state in the last session's file; the run before it, once this one
-// has kept anything, is moved to this file, so "Reopen Last Session" always finds it.
-QString previousSessionPath(const QString& lastSession) {
-    return QFileInfo(lastSession).absolutePath() + "/previous-session.ksynth";
+QString folderProblem() {
+    QString problem;
+    sessions::programFolder(&problem);
+    return problem;
 }
 
 }  // namespace
 
 DocumentSession::DocumentSession(Synth& synth, DrawingBoard& board, QObject* parent)
-    : QObject(parent), synth_(synth), board_(board), store_(SessionStore::defaultPath()) {
+    : QObject(parent), synth_(synth), board_(board), store_(sessions::programFolder(nullptr), folderProblem()) {
     history_.setUndoLimit(kHistoryLimit);
     keepTimer_.setSingleShot(true);
     keepTimer_.setInterval(kKeepDelayMs);
     connect(&keepTimer_, &QTimer::timeout, this, &DocumentSession::keepInBackground);
     connect(&history_, &QUndoStack::indexChanged, this, &DocumentSession::markChanged);
     connect(&history_, &QUndoStack::cleanChanged, this, &DocumentSession::titleChanged);
+    // The store's thread hands each outcome to this object's thread. The store is a member:
+    // its thread has ended before this object goes, so nothing arrives after.
+    store_.onWritten([this](const QString& error) {
+        QMetaObject::invokeMethod(this, [this, error] { written(error); }, Qt::QueuedConnection);
+    });
 }
 
 DocumentSession::~DocumentSession() {
     // Clearing the history on the way out is no change of the document.
     history_.disconnect();
     store_.flush();
+    store_.onWritten(nullptr);
 }
 
 void DocumentSession::start() {
@@ -44,6 +51,41 @@ void DocumentSession::start() {
     started_ = true;
     committedValues_ = currentValues();
     committedBoard_ = currentBoard();
+    store_.findEarlier([this](std::vector<sessions::Earlier> earlier) {
+        QMetaObject::invokeMethod(
+            this, [this, earlier = std::move(earlier)]() mutable { earlierFound(std::move(earlier)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void DocumentSession::earlierFound(std::vector<sessions::Earlier> earlier) {
+    if (const sessions::Earlier* offer = sessions::toOffer(earlier)) offered_ = *offer;
+    earlierKnown_ = true;
+    emit offerChanged();
+}
+
+QString DocumentSession::restoreOffered() {
+    if (!offered_) return {};
+    const QString reason = reopen(offered_->path, "Restore Session");
+    if (!reason.isEmpty()) return reason;
+    dismissOffered();
+    return {};
+}
+
+void DocumentSession::dismissOffered() {
+    if (!offered_) return;
+    store_.markHandled(offered_->path);
+    offered_.reset();
+    emit offerChanged();
+}
+
+void DocumentSession::written(const QString& error) {
+    if (error == keepingProblem_) return;
+    // Said once on stderr each time keeping starts to fail, or fails for another reason.
+    if (!error.isEmpty())
+        std::fprintf(stderr, "Kreidon Synth 3: the session cannot be kept: %s\n", error.toLocal8Bit().constData());
+    keepingProblem_ = error;
+    emit keepingProblemChanged();
 }
 
 QString DocumentSession::windowTitle(const QString& caption) const {
@@ -121,20 +163,25 @@ QString DocumentSession::save(const QString& path) {
 }
 
 QString DocumentSession::lastSessionPath() const {
-    return keptThisRun_ ? previousSessionPath(store_.path()) : store_.path();
+    // Only names and times: the newest file is the one read.
+    const std::vector<sessions::Earlier> earlier = sessions::earlier(store_.folder(), false);
+    return earlier.empty() ? QString() : earlier.front().path;
 }
 
 QString DocumentSession::reopenLastSession() {
-    store_.flush();
     const QString file = lastSessionPath();
-    if (!QFile::exists(file)) return "There is no last session to reopen yet.";
+    if (file.isEmpty() || !QFile::exists(file)) return "There is no last session to reopen yet.";
+    return reopen(file, "Reopen Last Session");
+}
+
+QString DocumentSession::reopen(const QString& file, const QString& stepText) {
     const DocumentReadResult read = readDocumentFile(file);
     if (!read.ok()) return read.reason;
     const PanelValues beforeValues = currentValues();
     const QImage beforeBoard = currentBoard();
     recordChange("Change");
     restore(read.document->values, read.document->board);
-    history_.push(new StateCommand(*this, "Reopen Last Session", beforeValues, committedValues_, beforeBoard,
+    history_.push(new StateCommand(*this, stepText, beforeValues, committedValues_, beforeBoard,
                                    committedBoard_));
     path_ = read.session.documentPath;
     if (read.session.modified || path_.isEmpty())
@@ -175,22 +222,13 @@ void DocumentSession::markChanged() {
 void DocumentSession::keepInBackground() {
     if (!unkept_) return;
     unkept_ = false;
-    if (!keptThisRun_) {
-        keptThisRun_ = true;
-        // Before this run's first write, the previous run's file moves aside (on the UI
-        // thread: a rename, no copy).
-        const QString previous = previousSessionPath(store_.path());
-        if (QFile::exists(store_.path())) {
-            QFile::remove(previous);
-            QFile::rename(store_.path(), previous);
-        }
-    }
+    keptThisRun_ = true;
     store_.keep(currentDocument(), SessionInfo{path_, isModified() || path_.isEmpty()});
 }
 
 void DocumentSession::keepNow() {
     keepTimer_.stop();
-    // A run that changed nothing leaves the previous run's file alone; any other writes its state.
+    // A run that changed nothing leaves no session; any other writes its state.
     if (keptThisRun_) unkept_ = true;
     keepInBackground();
     store_.flush();

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "document/Document.h"
 #include "document/SessionStore.h"
@@ -23,7 +25,9 @@ class DrawingBoard;
 class DocumentSession : public QObject, public DocumentTarget {
     Q_OBJECT
 public:
-    static constexpr int kKeepDelayMs = 2000;  // the last session is kept this long after a change
+    // The session is kept this long after a change ends: a burst of changes is written once,
+    // and with the write itself what a crash can lose stays under half a second.
+    static constexpr int kKeepDelayMs = 200;
     static constexpr int kHistoryLimit = 100;
     static constexpr int kRecentLimit = 8;
 
@@ -54,15 +58,27 @@ public:
     QString save(const QString& path);
     QString reopenLastSession();
 
+    // An earlier run's session with work that was not saved (the run crashed, was killed, or
+    // its window closed with unsaved changes), found in the background after start(); none
+    // until then. Restoring it is one step of the history; restored or dismissed, it is not
+    // offered again, and stays for "Reopen Last Session".
+    const std::optional<sessions::Earlier>& offered() const { return offered_; }
+    bool earlierSessionsKnown() const { return earlierKnown_; }
+    QString restoreOffered();
+    void dismissOffered();
+    // Why the session cannot be kept, empty while keeping works.
+    QString keepingProblem() const { return keepingProblem_; }
+
     QStringList recentFiles() const;
     // The user's settings file, where the recent files are kept.
     static QString settingsPath();
 
-    // The last session: kept in the background a few seconds after a change; keepNow writes
-    // at once and waits (exit).
+    // This run's session: kept in the background soon after a change; keepNow writes at once
+    // and waits (exit).
     void keepNow();
     SessionStore& sessionStore() { return store_; }
-    QString lastSessionPath() const;  // the file "Reopen Last Session" reads
+    // The file "Reopen Last Session" reads: the newest session of a run that has ended.
+    QString lastSessionPath() const;
 
     Document currentDocument() const;
 
@@ -76,11 +92,16 @@ signals:
     void recentFilesChanged();
     // The recent files could not be written to the settings file, for this reason.
     void settingsNotWritten(const QString& reason);
+    void offerChanged();
+    void keepingProblemChanged();
 
 private:
     void markChanged();
     void keepInBackground();
     void addRecent(const QString& path);
+    QString reopen(const QString& file, const QString& stepText);
+    void earlierFound(std::vector<sessions::Earlier> earlier);
+    void written(const QString& error);
 
     Synth& synth_;
     DrawingBoard& board_;
@@ -93,8 +114,11 @@ private:
     QString path_;
     SessionStore store_;
     QTimer keepTimer_;
-    bool unkept_ = false;      // changes since the last session was last kept
-    bool keptThisRun_ = false; // the previous run's file has been moved aside
+    bool unkept_ = false;       // changes since the session was last kept
+    bool keptThisRun_ = false;
+    std::optional<sessions::Earlier> offered_;
+    bool earlierKnown_ = false;
+    QString keepingProblem_;
 };
 
 }  // namespace ks

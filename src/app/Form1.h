@@ -31,6 +31,7 @@ class EnginePerformanceSink;
 class DocumentSession;
 class AudioExport;
 class Recorder;
+class MenuBarCorner;
 
 // The main window: binds the synthesizer's controls to widgets, shows what the sound
 // engine does at display rate and offers the commands. The synthesizer itself lives outside.
@@ -79,6 +80,8 @@ public:
     // The settings file could not be written: told once for each reason in a run.
     void tellSettingsNotWritten(const QString& reason);
     DocumentSession* document() const { return document_; }
+    // The bar that offers an earlier run's unsaved work, null until there is one.
+    QWidget* restoreBar() const { return restoreBar_; }
 
     // Recording (Form1Record.cpp): every block the audio device is given also goes into the
     // file. A failure is told in a message box unless `tell` is false (the window going away).
@@ -122,6 +125,10 @@ private:
     void startRecording();                 // asks for the file
     void showRecording();
     void updateTitle();
+    MenuBarCorner* menuBarCorner();  // made at its first use
+    void buildSessionMarks();  // Form1Document.cpp
+    void showOffer();
+    void showKeeping();
     void placeHelpBeside();
     void refreshDisplays();
     void showMidi();  // the key lamp and tempo that MIDI input set, Form1Midi.cpp
@@ -152,6 +159,9 @@ private:
     QAction* recordAction_ = nullptr;
     QLabel* recordLamp_ = nullptr;
     QTimer* recordWatch_ = nullptr;
+    MenuBarCorner* menuBarCorner_ = nullptr;
+    QLabel* keepLamp_ = nullptr;
+    QWidget* restoreBar_ = nullptr;
 };
 
 }  // namespace ks

@@ -1,9 +1,14 @@
 // The main window's documents: the file menu's Open, Save and session items, the Edit
-// menu's undo and redo, the title, and where the help dialog opens.
+// menu's undo and redo, the title, the session's marks (the offer to restore an earlier
+// run's unsaved work, and the menu bar's mark while the session cannot be kept), and where
+// the help dialog opens.
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -13,10 +18,12 @@
 
 #include "app/DocumentSession.h"
 #include "app/Form1.h"
+#include "app/MainSurface.h"
 #include "board/qt/DrawingBoard.h"
 #include "dialogs/DialogHelp.h"
 #include "dialogs/DialogPlacement.h"
 #include "document/DocumentLimits.h"
+#include "ui/MenuBarCorner.h"
 #include "ui/OptionButtons.h"
 #include "ui/SliderWidget.h"
 
@@ -96,6 +103,89 @@ void Form1::buildDocumentMenus(QMenu* file) {
     connect(board_, &DrawingBoard::strokeFinished, document_, &DocumentSession::strokeFinished);
     // The last session is kept when the window closes, before the unload step runs.
     installEventFilter(this);
+    buildSessionMarks();
+}
+
+MenuBarCorner* Form1::menuBarCorner() {
+    if (!menuBarCorner_) {
+        // Beside the menus, so the client area keeps its layout.
+        menuBarCorner_ = new MenuBarCorner(menuBar());
+        menuBar()->setCornerWidget(menuBarCorner_, Qt::TopRightCorner);
+    }
+    return menuBarCorner_;
+}
+
+void Form1::buildSessionMarks() {
+    keepLamp_ = new QLabel("NOT KEPT");
+    keepLamp_->setObjectName("lblnotkept");
+    keepLamp_->setStyleSheet("QLabel { color: #e00000; font-weight: bold; padding: 0 6px; }");
+    keepLamp_->setAccessibleName("Session not kept");
+    keepLamp_->hide();
+    menuBarCorner()->addMark(keepLamp_);
+    connect(document_, &DocumentSession::keepingProblemChanged, this, &Form1::showKeeping);
+    connect(document_, &DocumentSession::offerChanged, this, &Form1::showOffer);
+}
+
+void Form1::showKeeping() {
+    const QString problem = document_->keepingProblem();
+    // The reason as far as it fits beside the menus of the narrow window; all of it in the tip.
+    constexpr int kMarkWidthPx = 180;
+    keepLamp_->setText(keepLamp_->fontMetrics().elidedText("NOT KEPT: " + problem, Qt::ElideRight, kMarkWidthPx));
+    keepLamp_->setToolTip(problem.isEmpty() ? QString() : "Your work is not being kept: " + problem);
+    keepLamp_->setAccessibleDescription(problem);
+    keepLamp_->setVisible(!problem.isEmpty());
+}
+
+void Form1::showOffer() {
+    const auto& offered = document_->offered();
+    if (!offered) {
+        if (restoreBar_) restoreBar_->hide();
+        return;
+    }
+    if (!restoreBar_) {
+        // Over the top of the panel, as wide as the narrow window: it leaves the layout as
+        // it is, and neither start-up nor the sound waits for an answer.
+        auto* bar = new QFrame(surface_);
+        bar->setObjectName("barrestore");
+        bar->setAccessibleName("Restore earlier work");
+        bar->setFrameShape(QFrame::Box);
+        bar->setAutoFillBackground(true);
+        QPalette pal = bar->palette();
+        pal.setColor(QPalette::Window, QColor(255, 244, 196));
+        pal.setColor(QPalette::WindowText, Qt::black);
+        bar->setPalette(pal);
+        auto* row = new QHBoxLayout(bar);
+        row->setContentsMargins(6, 4, 6, 4);
+        auto* text = new QLabel(bar);
+        text->setObjectName("lblrestore");
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        auto* restore = new QPushButton("Restore", bar);
+        restore->setObjectName("cmdrestoresession");
+        restore->setAccessibleName("Restore earlier work");
+        auto* dismiss = new QPushButton("Dismiss", bar);
+        dismiss->setObjectName("cmddismisssession");
+        dismiss->setAccessibleName("Dismiss earlier work");
+        dismiss->setToolTip("It stays in the file menu: Reopen Last Session.");
+        row->addWidget(restore);
+        row->addWidget(dismiss);
+        connect(restore, &QPushButton::clicked, this, [this] {
+            const QString file = document_->offered() ? document_->offered()->path : QString();
+            const QString reason = document_->restoreOffered();
+            if (!reason.isEmpty()) tellFailure(this, "Restore", "restore", file, reason);
+        });
+        connect(dismiss, &QPushButton::clicked, document_, &DocumentSession::dismissOffered);
+        restoreBar_ = bar;
+    }
+    const QString name = QFileInfo(offered->info.documentPath).fileName();
+    restoreBar_->findChild<QLabel*>("lblrestore")
+        ->setText(name.isEmpty() ? QString("Work from an earlier session was not saved.")
+                                 : QString("Changes to “%1” from an earlier session were not saved.").arg(name));
+    restoreBar_->setFixedWidth(kNarrowClientWidth);
+    restoreBar_->adjustSize();
+    restoreBar_->move(0, 0);
+    restoreBar_->raise();
+    restoreBar_->show();
 }
 
 void Form1::showEvent(QShowEvent* e) {

@@ -13,6 +13,7 @@
 #include "app/Form1.h"
 #include "render/Recorder.h"
 #include "render/qt/AudioFileDialog.h"
+#include "ui/MenuBarCorner.h"
 
 namespace ks {
 namespace {
@@ -52,8 +53,8 @@ void Form1::buildRecordMenu(QMenu* file) {
     recordLamp_->setObjectName("lblrecording");
     recordLamp_->setStyleSheet("QLabel { color: #e00000; font-weight: bold; padding: 0 6px; }");
     recordLamp_->setAccessibleName("Recording");
-    menuBar()->setCornerWidget(recordLamp_, Qt::TopRightCorner);
     recordLamp_->hide();
+    menuBarCorner()->addMark(recordLamp_);
 
     recordWatch_ = new QTimer(this);
     recordWatch_->setInterval(kRecordWatchMs);

@@ -115,10 +115,11 @@ TEST(DocumentFile, OverwritingReplacesTheWholeFileAtOnce) {
 
 TEST(SessionStore, KeepsTheNewestStateOfManyInItsFolder) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("deeper/folder/last-session.ksynth");
+    QString path;
     Document d = test::sampleDocument(1.0, 30);
     {
-        SessionStore store(path);
+        SessionStore store(dir.filePath("deeper/folder"));
+        path = store.path();
         for (int tempo = 1; tempo <= 40; ++tempo) {
             d.values.sltempo = tempo;
             store.keep(d, SessionInfo{"/somewhere/tune.ksynth", tempo % 2 == 0});
@@ -139,7 +140,7 @@ TEST(SessionStore, AFolderThatCannotBeMadeIsReported) {
     QFile plain(dir.filePath("plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    SessionStore store(dir.filePath("plain/last-session.ksynth"));
+    SessionStore store(dir.filePath("plain/program"));
     store.keep(test::sampleDocument(1.0, 1), {});
     store.flush();
     EXPECT_NE(store.lastError(), "");

@@ -46,10 +46,10 @@ done
 pid=$!
 disown "$pid"
 
-# Opening is a change; the last session names the opened document a few seconds later.
-session="$XDG_DATA_HOME/Kreidon Synth3/last-session.ksynth"
+# Opening is a change; the program's session names the opened document soon after.
 for _ in $(seq 100); do
-  if [ -f "$session" ] && grep -qF "\"document\": \"$document\"" "$session"; then
+  session="$(ls "$XDG_DATA_HOME/Kreidon Synth3/sessions/"*.ksynth 2>/dev/null | head -n1 || true)"
+  if [ -n "$session" ] && grep -qF "\"document\": \"$document\"" "$session"; then
     kill -0 "$pid" || { echo "the program ended"; exit 1; }
     grep -q '"sltempo": 120' "$session" || { echo "the session does not hold the document's values"; exit 1; }
     echo "desktop open: 1 passed, 0 failed"

@@ -92,7 +92,9 @@ TEST_F(Record, IsACheckableFileMenuItemWithItsOwnShortcutAndNoLampAtFirst) {
     for (QAction* a : form->findChildren<QAction*>())
         if (a != recordItem()) EXPECT_NE(a->shortcut(), recordItem()->shortcut()) << a->objectName().toStdString();
     ASSERT_NE(lamp(), nullptr);
-    EXPECT_EQ(form->menuBar()->cornerWidget(Qt::TopRightCorner), lamp());
+    // In the menu bar's corner, which it shares with the session's mark.
+    ASSERT_NE(form->menuBar()->cornerWidget(Qt::TopRightCorner), nullptr);
+    EXPECT_TRUE(form->menuBar()->cornerWidget(Qt::TopRightCorner)->isAncestorOf(lamp()));
     expectNotRecording();
 }
 

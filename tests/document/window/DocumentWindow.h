@@ -39,7 +39,8 @@ protected:
 
     QString file(const QString& name) const { return dir.filePath(name); }
     QString dataHome() const { return dir.filePath("data"); }
-    QString lastSessionFile() const { return dataHome() + "/" + QApplication::applicationName() + "/last-session.ksynth"; }
+    // The program's data folder, where the sessions folder is.
+    QString programFolder() const { return dataHome() + "/" + QApplication::applicationName(); }
     DocumentSession& document() { return *form->document(); }
 
     PanelValues values() const { return captureValues(synth->panel, synth->pen.colour); }

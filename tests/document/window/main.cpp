@@ -5,14 +5,20 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "SessionHolder.h"
+
 int main(int argc, char** argv) {
     // Offscreen on SDL's silent driver, with the settings and the last session's file in
     // folders of the test's own, never the user's.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    // A copy of the program for the session tests keeps its session where its parent says.
+    const bool holdSession = argc == 3 && QString(argv[1]) == ks::test::kHoldSessionArgument;
+    if (!holdSession) {
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    }
     // A screen as wide as a laptop's, so there is room beside the window (the plain offscreen
     // screen is 800 pixels wide).
     const QString screens = home.filePath("screens.json");
@@ -28,6 +34,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kreidon Synth3");
+    if (holdSession) return ks::test::holdSession(argv[2]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,23 @@
+#pragma once
+#include <QWidget>
+
+namespace ks {
+
+// The menu bar's right-hand corner holds one widget: this row of marks (recording, a
+// session that cannot be kept...) lets several share it. It is shown only while one of
+// its marks is, so a window without marks looks as one without the row.
+class MenuBarCorner : public QWidget {
+    Q_OBJECT
+public:
+    explicit MenuBarCorner(QWidget* parent = nullptr);
+    // Adds a mark at the row's right end; the mark's own show() and hide() decide.
+    void addMark(QWidget* mark);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow();
+};
+
+}  // namespace ks

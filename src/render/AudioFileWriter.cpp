@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "files/AtomicFile.h"
 #include "files/FileError.h"
 
@@ -31,6 +35,9 @@ std::string lowerFirst(std::string words) {
 
 std::string systemReason(int err) { return lowerFirst(describeFileError(err)); }
 
+// The type a path's suffix asks for, if the name can be written as it stands.
+std::optional<AudioFileType> writableTypeFor(const std::string& path, std::string& error);
+
 }  // namespace
 
 std::optional<AudioFileType> audioFileTypeFor(const std::string& path) {
@@ -40,16 +47,26 @@ std::optional<AudioFileType> audioFileTypeFor(const std::string& path) {
     return std::nullopt;
 }
 
-std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path, std::string& error) {
+namespace {
+
+std::optional<AudioFileType> writableTypeFor(const std::string& path, std::string& error) {
     const auto type = audioFileTypeFor(path);
     if (!type) {
         error = "the file name must end in .wav or .flac";
-        return nullptr;
+        return std::nullopt;
     }
     if (nameLostBytes(path)) {
         error = "the file name holds characters this system cannot write as they are; choose another name";
-        return nullptr;
+        return std::nullopt;
     }
+    return type;
+}
+
+}  // namespace
+
+std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path, std::string& error) {
+    const auto type = writableTypeFor(path, error);
+    if (!type) return nullptr;
     // The partial file lives beside the target, so putting it in place is a rename.
     auto atomic = std::make_unique<AtomicFile>();
     if (!atomic->open(path)) {
@@ -80,11 +97,8 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path
 }
 
 std::unique_ptr<AudioFileWriter> AudioFileWriter::createInPlace(const std::string& path, std::string& error) {
-    const auto type = audioFileTypeFor(path);
-    if (!type) {
-        error = "the file name must end in .wav or .flac";
-        return nullptr;
-    }
+    const auto type = writableTypeFor(path, error);
+    if (!type) return nullptr;
     struct stat existing {};
     const bool existed = ::stat(path.c_str(), &existing) == 0;
     if (existed && S_ISDIR(existing.st_mode)) {

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include "engine/SoundEngine.h"
+#include "files/FileError.h"
 #include "render/Recorder.h"
 #include "SmallDisk.h"
 #include "WavHeader.h"
@@ -500,7 +502,9 @@ TEST(Recorder, AFolderThatRefusesWritingIsToldInWordsAndItsFilesStayAsTheyWere) 
     TempDir dir;
     ReadOnlyFolder folder(dir.path());
     if (!folder.usable()) GTEST_SKIP() << "neither a read-only mount nor a user without root's rights here";
-    const std::string reason = std::strerror(folder.expectedErrno());
+    // The system's reason in the program's own words, following a colon.
+    std::string reason = describeFileError(folder.expectedErrno());
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
     const struct {
         const char* name;
         fs::path path;

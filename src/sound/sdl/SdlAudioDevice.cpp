@@ -31,7 +31,7 @@ struct SdlAudioDevice::State {
     explicit State(std::unique_ptr<AudioStreamBackend> b) : backend(std::move(b)) {}
 
     // Everything below the lock is the backend's: only its holder reads or writes it.
-    std::timed_mutex backendLock;
+    std::mutex backendLock;
     std::unique_ptr<AudioStreamBackend> backend;
     bool backendUp = false;
     bool closed = false;        // the stream was closed for good
@@ -144,7 +144,7 @@ bool SdlAudioDevice::State::sleep(std::chrono::milliseconds d) {
 void SdlAudioDevice::State::upkeep() {
     auto lastAttempt = std::chrono::steady_clock::now();
     while (sleep(lost.load() ? kLostEvery : kWatchEvery)) {
-        std::unique_lock<std::timed_mutex> lock(backendLock);
+        std::unique_lock<std::mutex> lock(backendLock);
         if (closing.load()) break;
         if (!lost.load()) {
             if (!backend->stopped(streamId)) continue;
@@ -196,7 +196,7 @@ bool SdlAudioDevice::open(AudioSource* source) {
     State& s = *state_;
     if (s.released.load() || !source) return false;
     if (s.hasStream.load()) return true;
-    std::lock_guard<std::timed_mutex> lock(s.backendLock);
+    std::lock_guard<std::mutex> lock(s.backendLock);
     s.source = source;
     if (!s.openStream()) return false;
     startThreads();
@@ -224,7 +224,11 @@ void SdlAudioDevice::close() {
     // The upkeep holds the lock only inside a call into the backend. One that is still in the
     // server's hands after the wait is left to finish there: the upkeep thread then finds the
     // device closing, closes what it opened and ends, owning the state it needs.
-    std::unique_lock<std::timed_mutex> lock(s.backendLock, std::chrono::milliseconds(kCloseWaitMs));
+    std::unique_lock<std::mutex> lock(s.backendLock, std::defer_lock);
+    // Polled rather than a timed lock, which ThreadSanitizer does not follow.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+    while (!lock.try_lock() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!lock.owns_lock()) {
         if (upkeep_.joinable()) upkeep_.detach();
         return;
@@ -239,7 +243,7 @@ void SdlAudioDevice::startThreads() {
     if (upkeep_.joinable()) return;
     upkeep_ = std::thread([state = state_] {
         state->upkeep();
-        std::lock_guard<std::timed_mutex> lock(state->backendLock);
+        std::lock_guard<std::mutex> lock(state->backendLock);
         if (!state->closed) state->closeAll();
     });
     clock_ = std::thread([state = state_.get()] { state->keepTime(); });

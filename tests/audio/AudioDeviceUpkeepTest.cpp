@@ -119,6 +119,40 @@ TEST(AudioDeviceUpkeep, CloseNeverWaitsOnTheServerWhateverItAnswers) {
     }
 }
 
+// A server that holds the very first open holds neither the window's thread nor the close:
+// the device says yes and plays on as if the server had gone away, sound comes when the
+// server answers, and a close before that leaves the open to the device's own thread.
+TEST(AudioDeviceUpkeep, AFirstOpenTheServerHoldsHoldsNeitherTheWindowNorTheClose) {
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the server answers late" : "the server has not answered by the close");
+        Rig rig;
+        rig.server->set(Answer::Hold);
+        ASSERT_TRUE(rig.start()) << "the device opened and the timeline runs";
+        EXPECT_TRUE(rig.device->isLost());
+        EXPECT_EQ(rig.server->read([](auto& s) { return s.held; }), 1);
+        if (answers) {
+            rig.server->release();
+            ASSERT_TRUE(test::eventually([&] { return !rig.device->isLost(); }));
+            const long callbacks = rig.server->callbacks;
+            EXPECT_TRUE(test::eventually([&] { return rig.server->callbacks > callbacks + 5; })) << "sound came";
+            EXPECT_EQ(rig.device->reopenCount(), 0);
+        }
+        const double ms = rig.releaseAudio();
+        std::printf("FIGURE close after a first open the server %s: %.1f ms\n",
+                    answers ? "answered late" : "still holds", ms);
+        const long framesAtClose = rig.source.frames;
+        if (!answers) {
+            EXPECT_EQ(rig.server->read([](auto& s) { return s.held; }), 1) << "the open is still in the server's hands";
+            rig.server->release();
+        }
+        EXPECT_TRUE(test::eventually([&] {
+            return rig.server->read(
+                [](auto& s) { return s.held == 0 && s.streamsOpen == 0 && s.shutDowns == s.startUps; });
+        })) << "every stream closed and the subsystem shut down";
+        EXPECT_EQ(rig.source.frames, framesAtClose) << "nothing rendered after the close";
+    }
+}
+
 // SDL calls back from the moment it unpauses the stream, before the open returns, and until
 // the stream is closed, after the loops are released: the first callbacks find whole loops or
 // none, and once a loop is released nothing renders into it any more.

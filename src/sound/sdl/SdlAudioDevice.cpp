@@ -23,6 +23,9 @@ std::int64_t nowNs() {
 constexpr auto kWatchEvery = std::chrono::milliseconds(100);  // while the device plays
 constexpr auto kLostEvery = std::chrono::milliseconds(10);    // the timeline while it is lost
 constexpr auto kReopenEvery = std::chrono::milliseconds(500);
+// A first open the server has not answered by then is left to the upkeep thread: the program
+// plays on as if the server had gone away, and sound comes when it answers.
+constexpr auto kFirstOpenWait = std::chrono::milliseconds(750);
 constexpr std::int64_t kMaxCatchUpNs = 250'000'000;  // after a longer hold-up the timeline resumes
 
 }  // namespace
@@ -41,6 +44,7 @@ struct SdlAudioDevice::State {
     RenderGate gate;
     std::atomic<bool> released{false};  // nothing renders or reopens any more
     std::atomic<bool> closing{false};   // the threads end
+    std::atomic<bool> accepted{false};  // open() said yes
     std::atomic<bool> hasStream{false};
     std::atomic<bool> lost{false};
     std::atomic<bool> raisePriority{false};
@@ -52,6 +56,9 @@ struct SdlAudioDevice::State {
 
     std::mutex wakeLock;
     std::condition_variable wake;
+    enum class FirstOpen { Pending, Opened, Refused };
+    FirstOpen firstOpen = FirstOpen::Pending;  // under wakeLock
+    bool gaveUp = false;                       // under wakeLock: open() returned without the answer
 
     // SDL's audio thread. Never waits: it renders or, with the gate shut, plays silence.
     static void render(void* user, std::int16_t* out, int frames);
@@ -62,6 +69,7 @@ struct SdlAudioDevice::State {
     void closeAll();
     void reopen();
     // The threads.
+    bool openFirst();
     void upkeep();
     void keepTime();
     bool sleep(std::chrono::milliseconds d);  // false: closing
@@ -109,7 +117,6 @@ bool SdlAudioDevice::State::openStream() {
         driver = opened.driver;
     }
     hasStream.store(true);
-    lost.store(false);
     return true;
 }
 
@@ -130,7 +137,9 @@ void SdlAudioDevice::State::closeAll() {
 // loops stay where they are, so sound resumes where the timeline is.
 void SdlAudioDevice::State::reopen() {
     shutStream();
-    if (openStream()) ++reopens;
+    if (!openStream()) return;
+    ++reopens;
+    lost.store(false);
 }
 
 bool SdlAudioDevice::State::sleep(std::chrono::milliseconds d) {
@@ -141,7 +150,23 @@ bool SdlAudioDevice::State::sleep(std::chrono::milliseconds d) {
 // Watches the stream and reopens it. Holds the backend's lock only for its calls, and finds
 // out after each one whether the device was closed meanwhile: an open that returns after the
 // window gave up on it is closed here.
+// The first open, on this thread so that a server that never answers holds this thread and
+// not the window's. False: refused while open() still waits for the answer.
+bool SdlAudioDevice::State::openFirst() {
+    bool opened = false;
+    {
+        std::lock_guard<std::mutex> lock(backendLock);
+        opened = !closing.load() && openStream();
+    }
+    std::lock_guard<std::mutex> lock(wakeLock);
+    firstOpen = opened ? FirstOpen::Opened : FirstOpen::Refused;
+    if (opened) lost.store(false);
+    wake.notify_all();
+    return opened || gaveUp;
+}
+
 void SdlAudioDevice::State::upkeep() {
+    if (!openFirst()) return;
     auto lastAttempt = std::chrono::steady_clock::now();
     while (sleep(lost.load() ? kLostEvery : kWatchEvery)) {
         std::unique_lock<std::mutex> lock(backendLock);
@@ -195,16 +220,37 @@ SdlAudioDevice::~SdlAudioDevice() { close(); }
 bool SdlAudioDevice::open(AudioSource* source) {
     State& s = *state_;
     if (s.released.load() || !source) return false;
-    if (s.hasStream.load()) return true;
-    std::lock_guard<std::mutex> lock(s.backendLock);
+    if (s.accepted.load()) return true;
     s.source = source;
-    if (!s.openStream()) return false;
+    s.closing.store(false);
+    {
+        std::lock_guard<std::mutex> lock(s.backendLock);
+        s.closed = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(s.wakeLock);
+        s.firstOpen = State::FirstOpen::Pending;
+        s.gaveUp = false;
+    }
     startThreads();
+    std::unique_lock<std::mutex> lock(s.wakeLock);
+    if (!s.wake.wait_for(lock, kFirstOpenWait, [&s] { return s.firstOpen != State::FirstOpen::Pending; })) {
+        s.gaveUp = true;
+        s.lost.store(true);
+    } else if (s.firstOpen == State::FirstOpen::Refused) {
+        lock.unlock();
+        s.closing.store(true);
+        s.wake.notify_all();
+        clock_.join();
+        upkeep_.join();
+        return false;
+    }
+    s.accepted.store(true);
     return true;
 }
 
 bool SdlAudioDevice::createBuffer(int index, LoopBuffer* loop) {
-    return state_->hasStream.load() && index >= 0 && index < 2 && loop != nullptr;
+    return state_->accepted.load() && index >= 0 && index < 2 && loop != nullptr;
 }
 
 void SdlAudioDevice::releaseBuffer(int /*index*/) {

@@ -19,9 +19,9 @@ namespace ks {
 // leaves that open to its thread, which closes what it gets and ends. A released device is
 // never opened again.
 //
-// Threads. Every call into SDL's audio subsystem is made under one lock, by the window's
-// thread (the first open, the close) or by the upkeep thread (watching, reopening); SDL wants
-// no two of them at once. SDL's audio thread calls back into the source; it takes no lock and
+// Threads. Every call into SDL's audio subsystem is made under one lock, by the upkeep thread
+// (the first open, watching, reopening) or by the window's thread (the close, when no call is in
+// the server's hands); SDL wants no two of them at once. SDL's audio thread calls back into the source; it takes no lock and
 // renders only while the device's gate is open, so the close never waits on it for more than
 // one block, and never on SDL.
 class SdlAudioDevice : public AudioDevice {
@@ -34,6 +34,8 @@ public:
     explicit SdlAudioDevice(std::unique_ptr<AudioStreamBackend> backend);
     ~SdlAudioDevice() override;
 
+    // Opens the stream on the upkeep thread. A server that has not answered after a while
+    // leaves the device open but lost: the timeline runs, and sound comes when it answers.
     bool open(AudioSource* source) override;
     bool createBuffer(int index, LoopBuffer* loop) override;
     // Nothing renders after this (the timeline stops); never waits on the server.

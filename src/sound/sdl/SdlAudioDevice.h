@@ -21,9 +21,11 @@ namespace ks {
 //
 // Threads. Every call into SDL's audio subsystem is made under one lock, by the upkeep thread
 // (the first open, watching, reopening) or by the window's thread (the close, when no call is in
-// the server's hands); SDL wants no two of them at once. SDL's audio thread calls back into the source; it takes no lock and
-// renders only while the device's gate is open, so the close never waits on it for more than
-// one block, and never on SDL.
+// the server's hands); SDL wants no two of them at once. SDL's audio thread calls back into
+// the source; it takes no lock and renders only while the device's gate is open, so the close
+// never waits on it for more than one block, and never on SDL. SDL_CloseAudioDevice joins
+// SDL's audio thread, so no callback ever calls it; an abandoned open is closed by the thread
+// that made it.
 class SdlAudioDevice : public AudioDevice {
 public:
     static constexpr int kRate = 22050;

@@ -23,7 +23,6 @@ public:
         shut_.store(true, std::memory_order_seq_cst);
         while (inside_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
     }
-    bool isShut() const { return shut_.load(std::memory_order_acquire); }
 
 private:
     std::atomic<int> inside_{0};

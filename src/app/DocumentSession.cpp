@@ -98,6 +98,7 @@ QImage DocumentSession::currentBoard() const { return board_.picture(); }
 Document DocumentSession::currentDocument() const { return Document{currentValues(), currentBoard()}; }
 
 void DocumentSession::restore(const PanelValues& values, const QImage& board) {
+    const auto whole = synth_.changeWholePanel();  // the engine takes the values at one moment
     restoring_ = true;
     applyValues(values, synth_.panel, synth_.pen.colour);
     board_.setPicture(board);

@@ -13,6 +13,7 @@ enum class EngineEventKind : std::uint8_t {
     Stop,           // as "stop"
     BoardPress,     // a mouse press on the board raises the level to the first decay value
     BoardRelease,   // a release over the board stops the decay
+    WholePanel,     // every slider the sound reads at once: `value` = the engine's slot holding them
 };
 
 // The panel's sliders that the sound reads: the eight step rows in the grid's order, then the

@@ -53,15 +53,36 @@ void SoundEngine::startPlayback() {
 
 void SoundEngine::ReleaseAudio() { audio_.ReleaseAudio(); }
 
-void SoundEngine::post(EngineEvent e) {
-    e.seq = ++postedSeq_;
-    if (realTime_ && e.timeNs == 0) e.timeNs = wallClock_();
+void SoundEngine::post(EngineEvent e) { queue(Pending{e, nullptr}); }
+
+void SoundEngine::postWholePanel(const PanelImage& image) {
+    queue(Pending{EngineEvent::of(EngineEventKind::WholePanel), std::make_unique<PanelImage>(image)});
+}
+
+void SoundEngine::queue(Pending p) {
+    p.event.seq = ++postedSeq_;
+    if (realTime_ && p.event.timeNs == 0) p.event.timeNs = wallClock_();
     flushBacklog();
-    if (!backlog_.empty() || !events_.try_enqueue(e)) backlog_.push_back(e);
+    if (!backlog_.empty() || !tryEnqueue(p)) backlog_.push_back(std::move(p));
+}
+
+bool SoundEngine::tryEnqueue(Pending& p) {
+    if (!p.image) return events_.try_enqueue(p.event);
+    for (int slot = 0; slot < kPanelSlots; ++slot) {
+        auto& busy = panelSlotBusy_[static_cast<std::size_t>(slot)];
+        if (busy.load(std::memory_order_acquire)) continue;
+        panelSlots_[static_cast<std::size_t>(slot)] = *p.image;
+        busy.store(true, std::memory_order_relaxed);
+        p.event.value = static_cast<std::int16_t>(slot);
+        if (events_.try_enqueue(p.event)) return true;
+        busy.store(false, std::memory_order_relaxed);
+        return false;
+    }
+    return false;  // every slot still on its way: the rendering thread frees one each time it takes it
 }
 
 void SoundEngine::flushBacklog() {
-    while (!backlog_.empty() && events_.try_enqueue(backlog_.front())) backlog_.pop_front();
+    while (!backlog_.empty() && tryEnqueue(backlog_.front())) backlog_.pop_front();
 }
 
 void SoundEngine::postExternal(int lane, EngineEvent e) {
@@ -225,6 +246,13 @@ void SoundEngine::apply(const EngineEvent& e, std::int64_t ms) {
         case EngineEventKind::BoardRelease:
             panel_.Timer2.setEnabled(false);
             break;
+        case EngineEventKind::WholePanel: {
+            if (e.value < 0 || e.value >= kPanelSlots) break;
+            const auto slot = static_cast<std::size_t>(e.value);
+            panelSlots_[slot].applyTo(panel_);
+            panelSlotBusy_[slot].store(false, std::memory_order_release);
+            break;
+        }
     }
     currentStep_.store(clock_.stepno(), std::memory_order_relaxed);
 }

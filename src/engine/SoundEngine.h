@@ -10,6 +10,7 @@
 #include "engine/BlockTap.h"
 #include "engine/EngineEvent.h"
 #include "engine/EngineSnapshot.h"
+#include "engine/PanelImage.h"
 #include "engine/TimelineClock.h"
 #include "engine/TripleBuffer.h"
 #include "panel/ControlPanel.h"
@@ -49,6 +50,8 @@ public:
     bool realTime() const { return realTime_; }
     // Queues an event; it is stamped with the steady clock now when the engine runs in real time.
     void post(EngineEvent e);
+    // Queues every value of `image` as one event: the engine takes them all at one moment.
+    void postWholePanel(const PanelImage& image);
     std::uint64_t postedSeq() const { return postedSeq_; }
     // The newest snapshot, if a new one was published since the last call.
     bool takeSnapshot();
@@ -87,6 +90,12 @@ private:
     void restartSteps(std::int64_t ms);
     void publish();
     void flushBacklog();
+    struct Pending {
+        EngineEvent event;
+        std::unique_ptr<PanelImage> image;  // a whole panel, waiting for a free slot
+    };
+    void queue(Pending p);
+    bool tryEnqueue(Pending& p);
 
     WallClock wallClock_;
 
@@ -118,11 +127,17 @@ private:
     moodycamel::ReaderWriterQueue<EngineEvent> events_;    // from the window
     std::array<moodycamel::ReaderWriterQueue<EngineEvent>, kExternalLanes> external_;  // from other threads
     TripleBuffer<EngineSnapshot> snapshots_;
+    // Whole panels on their way: the window fills a free slot and queues its number; the
+    // rendering thread frees it once applied. Made up front, so the rendering thread never
+    // allocates and the queue's items stay small.
+    static constexpr int kPanelSlots = 8;
+    std::array<PanelImage, kPanelSlots> panelSlots_{};
+    std::array<std::atomic<bool>, kPanelSlots> panelSlotBusy_{};
 
     // Window thread's state.
     bool realTime_ = false;
     std::uint64_t postedSeq_ = 0;
-    std::deque<EngineEvent> backlog_;  // events the full queue could not take yet
+    std::deque<Pending> backlog_;  // events the full queue (or no free slot) could not take yet
 };
 
 }  // namespace ks

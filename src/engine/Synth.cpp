@@ -21,15 +21,30 @@ void Synth::forwardSliders() {
     for (int r = 0; r < kStepRowCount; ++r)
         for (int i = 0; i < kSteps; ++i)
             (*rows[r])[i].listen([this, r, i](int v) {
-                engine_.post(EngineEvent::slider(static_cast<SliderId>(r), i, v));
+                forward(EngineEvent::slider(static_cast<SliderId>(r), i, v));
             });
     auto single = [this](Slider& s, SliderId id) {
-        s.listen([this, id](int v) { engine_.post(EngineEvent::slider(id, 0, v)); });
+        s.listen([this, id](int v) { forward(EngineEvent::slider(id, 0, v)); });
     };
     single(panel.Slider6, SliderId::Slider6);
     single(panel.Slider9, SliderId::Slider9);
     // The step clock takes every new tempo Value, the start-up 200 included.
     single(panel.sltempo, SliderId::sltempo);
+}
+
+void Synth::forward(const EngineEvent& e) {
+    if (wholeChangeDepth_ > 0)
+        changedWhole_ = true;
+    else
+        engine_.post(e);
+}
+
+void Synth::endWholePanelChange() {
+    if (--wholeChangeDepth_ > 0 || !changedWhole_) return;
+    changedWhole_ = false;
+    PanelImage image;
+    image.capture(panel);
+    engine_.postWholePanel(image);
 }
 
 void Synth::applyStartValues() {
@@ -40,15 +55,22 @@ void Synth::applyStartValues() {
     engine_.post(EngineEvent::voice(VoiceField::amsp, 0));
     engine_.post(EngineEvent::voice(VoiceField::fmsp, 0));
     engine_.post(EngineEvent::voice(VoiceField::amsp2, 0));
-    panel.sltempo.setValue(200);
-    for (int i = 0; i < kSteps; ++i) WriteStartColumn(panel, i, kResetSynthDecay);
+    {
+        const auto whole = changeWholePanel();
+        panel.sltempo.setValue(200);
+        for (int i = 0; i < kSteps; ++i) WriteStartColumn(panel, i, kResetSynthDecay);
+    }
     engine_.post(EngineEvent::voice(VoiceField::level, 100));
 }
 
-void Synth::resetButton() { ResetPattern(panel, kResetButtonDecay); }
+void Synth::resetButton() {
+    const auto whole = changeWholePanel();
+    ResetPattern(panel, kResetButtonDecay);
+}
 
 void Synth::resetSynth() {
     clearBoard();
+    const auto whole = changeWholePanel();
     ResetPattern(panel, kResetSynthDecay);
 }
 

@@ -38,6 +38,21 @@ public:
     void stop() { engine_.post(EngineEvent::of(EngineEventKind::Stop)); }
     void resetButton();
     void resetSynth();  // after the user said Yes: clears the board, then the pattern
+
+    // While the guard lives, the panel's changes do not reach the engine one by one: when the
+    // last guard ends they reach it as one whole panel, which the engine takes at one moment
+    // (a reset, an opened document, an undo, a redo: no step plays a column half changed).
+    class WholePanelChange {
+    public:
+        explicit WholePanelChange(Synth& synth) : synth_(synth) { ++synth_.wholeChangeDepth_; }
+        ~WholePanelChange() { synth_.endWholePanelChange(); }
+        WholePanelChange(const WholePanelChange&) = delete;
+        WholePanelChange& operator=(const WholePanelChange&) = delete;
+
+    private:
+        Synth& synth_;
+    };
+    [[nodiscard]] WholePanelChange changeWholePanel() { return WholePanelChange(*this); }
     std::int16_t stepno() const { return engine_.currentStep(); }
 
     // Keys on the keyboard picture: true when the key plays a note.
@@ -69,8 +84,12 @@ public:
 
 private:
     void forwardSliders();
+    void forward(const EngineEvent& e);
+    void endWholePanelChange();
 
     SoundEngine engine_;
+    int wholeChangeDepth_ = 0;
+    bool changedWhole_ = false;  // a slider changed under the guard
 };
 
 }  // namespace ks

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -30,7 +31,7 @@ public:
     void ReleaseAudio();
 
     bool hasDevice() const { return deviceOpen_; }
-    bool hasBuffer(int index) const { return index >= 0 && index < 2 && buffers_[index] != nullptr; }
+    bool hasBuffer(int index) const { return index >= 0 && index < 2 && live_[index].load() != nullptr; }
     AudioDevice* device() { return device_.get(); }
 
 private:
@@ -40,7 +41,11 @@ private:
     AudioSource* source_ = nullptr;
     LoopMixer mixer_;
     bool deviceOpen_ = false;
-    std::array<std::unique_ptr<LoopBuffer>, 2> buffers_;
+    // The loops are made before the device opens, so its thread only ever finds whole ones;
+    // the rendering thread reaches them through `live_`, and each is deleted only once the
+    // device says nothing renders any more.
+    std::array<std::unique_ptr<LoopBuffer>, 2> buffers_;  // window thread only
+    std::array<std::atomic<LoopBuffer*>, 2> live_{};
 };
 
 }  // namespace ks

@@ -5,11 +5,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sched.h>
 #include <unistd.h>
 #include <memory>
 #include <set>
@@ -68,6 +70,11 @@ TEST(SdlAudioDevice, OpensWithSmallBuffersAndPlaysTheMixedLoops) {
     ASSERT_TRUE(out.WriteCycle(0, a.data(), a.size()));
     ASSERT_TRUE(out.WriteCycle(1, b.data(), b.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int policy = device->audioThreadPolicy();
+    EXPECT_GE(policy, 0) << "the first callback took its scheduling";
+    std::printf("FIGURE audio thread scheduling: %s, priority %d\n",
+                policy == SCHED_FIFO ? "SCHED_FIFO" : policy == SCHED_RR ? "SCHED_RR" : "not real-time",
+                device->audioThreadPriority());
     out.ReleaseAudio();
     // A released device stays closed: nothing opens it again behind the program's back.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -113,4 +120,50 @@ TEST(SdlAudioDevice, EngineTakesEventsAndPublishesWhileItPlays) {
     ASSERT_GT(samples.size(), 4000u);
     for (std::int16_t v : samples) ASSERT_TRUE(v % 256 == 0 || v == 32767) << v << " is not a mix of loop bytes";
     EXPECT_GT(round, 300);
+}
+
+namespace {
+struct Silence : AudioSource {
+    void render(std::int16_t* frames, int n) override { std::fill(frames, frames + n, std::int16_t{0}); }
+};
+}  // namespace
+
+// Opening and closing the device leaves stderr alone: every line another thread writes
+// meanwhile arrives.
+TEST(SdlAudioDevice, LinesOtherThreadsWriteOnStderrWhileItOpensAllArrive) {
+    DiskDriver disk;
+    char path[] = "/tmp/ks-stderr-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file, STDERR_FILENO);
+    std::atomic<bool> done{false};
+    std::atomic<int> opened{0};
+    int written = 0;
+    std::thread writer([&] {
+        while (!done) {
+            std::fprintf(stderr, "line %d\n", written++);
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+    });
+    Silence silence;
+    for (int i = 0; i < 10; ++i) {
+        SdlAudioDevice device;
+        if (device.open(&silence)) ++opened;
+        device.close();
+    }
+    done = true;
+    writer.join();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(file);
+    std::ifstream in(path);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("line ", 0) == 0) ++lines;
+    std::remove(path);
+    EXPECT_EQ(opened, 10);
+    EXPECT_EQ(lines, written) << "lines written while the device opened went missing";
 }

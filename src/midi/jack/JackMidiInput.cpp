@@ -42,6 +42,7 @@ bool JackMidiInput::start(const std::string& clientName) {
     jack_set_error_function(&jackMessage);
     jack_set_info_function(&silent);
     jack_status_t status{};
+    turn_.reset();
     client_ = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
     quietJack = false;
     if (!client_) return false;
@@ -82,6 +83,7 @@ int JackMidiInput::process(unsigned nframes, void* arg) {
     const std::int64_t periodNs = static_cast<std::int64_t>(nframes) * 1'000'000'000 / self->sampleRate_;
     const std::int64_t offsetNs = jackToSteadyNs() - periodNs;
 
+    if (!self->turn_.tryTake()) return 0;  // the server is going: its shutdown callback has the mapper
     if (self->disconnected_.exchange(false, std::memory_order_acq_rel)) {
         self->parser_.reset();
         self->mapper_.handle({MidiEventKind::AllNotesOff, 0, steadyNs});
@@ -98,6 +100,7 @@ int JackMidiInput::process(unsigned nframes, void* arg) {
         for (std::size_t b = 0; b < ev.size; ++b)
             if (self->parser_.feed(ev.buffer[b], t, e)) self->mapper_.handle(e);
     }
+    self->turn_.give();
     return 0;
 }
 
@@ -111,8 +114,10 @@ void JackMidiInput::connectionChanged(unsigned a, unsigned b, int connected, voi
 }
 
 void JackMidiInput::serverGone(void* arg) {
-    // The process callback runs no more: release a held note from here.
+    // JACK calls this from a thread of its own, while a last cycle may still run: once that
+    // cycle is done the mapper is this thread's, and a held note is released from here.
     auto* self = static_cast<JackMidiInput*>(arg);
+    self->turn_.takeForGood();
     const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
     self->mapper_.handle({MidiEventKind::AllNotesOff, 0, now});
 }

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <string>
 
+#include "midi/CallbackTurn.h"
 #include "midi/MidiByteParser.h"
 #include "midi/MidiMapper.h"
 
@@ -43,6 +44,9 @@ private:
     // Set by JACK's notification thread when a connection to the port goes away; the
     // process callback then releases the held note.
     std::atomic<bool> disconnected_{false};
+    // The parser and the mapper belong to the process callback, and to the shutdown
+    // callback once it has run.
+    CallbackTurn turn_;
 };
 
 }  // namespace ks

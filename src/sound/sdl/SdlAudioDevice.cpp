@@ -1,14 +1,16 @@
 #include "sound/sdl/SdlAudioDevice.h"
 
-#include <SDL.h>
-
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include "sound/RenderGate.h"
+#include "sound/sdl/SdlStreamBackend.h"
 
 namespace ks {
 namespace {
@@ -19,192 +21,291 @@ std::int64_t nowNs() {
 }
 
 constexpr auto kWatchEvery = std::chrono::milliseconds(100);  // while the device plays
-constexpr auto kUpkeepEvery = std::chrono::milliseconds(10);  // while it is lost
-constexpr std::int64_t kReopenEveryNs = 500'000'000;
+constexpr auto kLostEvery = std::chrono::milliseconds(10);    // the timeline while it is lost
+constexpr auto kReopenEvery = std::chrono::milliseconds(500);
+// A first open the server has not answered by then is left to the upkeep thread: the program
+// plays on as if the server had gone away, and sound comes when it answers.
+constexpr auto kFirstOpenWait = std::chrono::milliseconds(750);
 constexpr std::int64_t kMaxCatchUpNs = 250'000'000;  // after a longer hold-up the timeline resumes
-
-// The drivers SDL tries in turn (ALSA above all) print their complaints on stderr when
-// there is no sound server; a program that cannot play ends silently instead.
-class QuietStderr {
-public:
-    QuietStderr() {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDERR_FILENO);
-            ::close(null);
-        }
-    }
-    ~QuietStderr() {
-        if (saved_ < 0) return;
-        dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-
-private:
-    int saved_ = -1;
-};
 
 }  // namespace
 
-SdlAudioDevice::~SdlAudioDevice() { close(); }
+struct SdlAudioDevice::State {
+    explicit State(std::unique_ptr<AudioStreamBackend> b) : backend(std::move(b)) {}
 
-void SdlAudioDevice::callback(void* self, std::uint8_t* stream, int len) {
-    auto* dev = static_cast<SdlAudioDevice*>(self);
-    dev->source_->render(reinterpret_cast<std::int16_t*>(stream), len / 2);
-}
+    // Everything below the lock is the backend's: only its holder reads or writes it.
+    std::mutex backendLock;
+    std::unique_ptr<AudioStreamBackend> backend;
+    bool backendUp = false;
+    bool closed = false;        // the stream was closed for good
+    std::uint32_t streamId = 0;
 
-bool SdlAudioDevice::openStream() {
-    SDL_AudioSpec want{};
-    want.freq = kRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = kFramesPerBuffer;
-    want.callback = &SdlAudioDevice::callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    // Rate and format are converted by SDL when the device wants others; the buffer
-    // size is taken as asked, to keep latency low.
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (id == 0) return false;
-    obtainedFrames_ = have.samples;
-    {
-        std::lock_guard<std::mutex> lock(driverMutex_);
-        if (const char* d = SDL_GetCurrentAudioDriver()) driver_ = d;
-    }
-    device_ = id;
-    SDL_PauseAudioDevice(id, 0);
-    return true;
-}
+    AudioSource* source = nullptr;  // set before any stream opens
+    RenderGate gate;
+    std::atomic<bool> released{false};  // nothing renders or reopens any more
+    std::atomic<bool> closing{false};   // the threads end
+    std::atomic<bool> accepted{false};  // open() said yes
+    std::atomic<bool> hasStream{false};
+    std::atomic<bool> lost{false};
+    std::atomic<bool> raisePriority{false};
+    std::atomic<int> frames{0}, reopens{0};
+    std::atomic<int> policy{-1}, priority{-1};
+    std::atomic<std::int64_t> lostBlocks{0};
+    mutable std::mutex driverLock;
+    std::string driver;
 
-void SdlAudioDevice::closeStream() {
-    if (const SDL_AudioDeviceID id = device_.exchange(0)) SDL_CloseAudioDevice(id);
-}
+    std::mutex wakeLock;
+    std::condition_variable wake;
+    enum class FirstOpen { Pending, Opened, Refused };
+    FirstOpen firstOpen = FirstOpen::Pending;  // under wakeLock
+    bool gaveUp = false;                       // under wakeLock: open() returned without the answer
 
-bool SdlAudioDevice::open(AudioSource* source) {
-    if (released_ || !source) return false;
-    if (device_ != 0) return true;
-    source_ = source;
-    QuietStderr quiet;
-    if (!subsystemUp_) {
-        // Leave SIGINT and SIGTERM to the program: nothing here reads SDL's quit events.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        // The device buffer stays small, but a sound server may hold a little more: a
-        // server that only ever holds one short buffer drops out whenever the machine
-        // stalls that long. A user's own setting wins.
-        setenv("PULSE_LATENCY_MSEC", "20", 0);
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        subsystemUp_ = true;
-    }
-    if (!openStream()) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        subsystemUp_ = false;
-        return false;
-    }
-    startUpkeep();
-    return true;
-}
+    // SDL's audio thread. Never waits: it renders or, with the gate shut, plays silence.
+    static void render(void* user, std::int16_t* out, int frames);
+    void prioritise();
+    // With the backend's lock held.
+    bool openStream();
+    void shutStream();
+    void closeAll();
+    void reopen();
+    // The threads.
+    bool openFirst();
+    void upkeep();
+    void keepTime();
+    bool sleep(std::chrono::milliseconds d);  // false: closing
+};
 
-bool SdlAudioDevice::createBuffer(int index, LoopBuffer* loop) {
-    return device_ != 0 && index >= 0 && index < 2 && loop != nullptr;
-}
-
-void SdlAudioDevice::releaseBuffer(int /*index*/) {
-    // Nothing renders after this: the upkeep is over (and never reopens), and a callback that
-    // may be running finishes before SDL lets go of its lock.
-    stopUpkeep();
-    released_ = true;
-    if (const SDL_AudioDeviceID id = device_) {
-        SDL_LockAudioDevice(id);
-        SDL_UnlockAudioDevice(id);
-    }
-}
-
-void SdlAudioDevice::close() {
-    stopUpkeep();
-    released_ = true;
-    closeStream();
-    if (subsystemUp_) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        subsystemUp_ = false;
-    }
-}
-
-std::string SdlAudioDevice::driverName() const {
-    std::lock_guard<std::mutex> lock(driverMutex_);
-    return driver_;
-}
-
-bool SdlAudioDevice::isLost() const {
-    const SDL_AudioDeviceID id = device_;
-    return id == 0 || SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED;
-}
-
-void SdlAudioDevice::startUpkeep() {
-    if (upkeep_.joinable()) return;
-    upkeepStop_ = false;
-    upkeep_ = std::thread([this] { upkeep(); });
-}
-
-void SdlAudioDevice::stopUpkeep() {
-    if (!upkeep_.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(upkeepMutex_);
-        upkeepStop_ = true;
-    }
-    upkeepWake_.notify_all();
-    upkeep_.join();
-}
-
-void SdlAudioDevice::upkeep() {
-    std::int64_t lastRender = 0, lastAttempt = 0;
-    bool lost = false;
-    std::unique_lock<std::mutex> lock(upkeepMutex_);
-    while (!upkeepWake_.wait_for(lock, lost ? kUpkeepEvery : kWatchEvery, [this] { return upkeepStop_; })) {
-        lost = isLost();
-        if (!lost) {
-            lastRender = 0;
-            continue;
-        }
-        renderWhileLost(lastRender);
-        const std::int64_t now = nowNs();
-        if (now - lastAttempt < kReopenEveryNs) continue;
-        lastAttempt = now;
-        reopen();
-        lastRender = 0;
-    }
-}
-
-// SDL's thread no longer asks for frames: the timeline goes on at the wall clock's pace.
-void SdlAudioDevice::renderWhileLost(std::int64_t& lastNs) {
-    const std::int64_t now = nowNs();
-    if (lastNs == 0 || now - lastNs > kMaxCatchUpNs) {
-        lastNs = now;
+void SdlAudioDevice::State::render(void* user, std::int16_t* out, int frames) {
+    auto* s = static_cast<State*>(user);
+    if (s->raisePriority.exchange(false, std::memory_order_relaxed)) s->prioritise();
+    if (!s->gate.enter()) {
+        std::memset(out, 0, sizeof(std::int16_t) * static_cast<std::size_t>(frames));
         return;
     }
-    static thread_local std::vector<std::int16_t> scratch(kFramesPerBuffer);
-    auto due = static_cast<int>((now - lastNs) * kRate / 1'000'000'000);
-    lastNs += static_cast<std::int64_t>(due) * 1'000'000'000 / kRate;
-    while (due > 0) {
-        const int n = due < kFramesPerBuffer ? due : kFramesPerBuffer;
-        source_->render(scratch.data(), n);
-        due -= n;
+    s->source->render(out, frames);
+    s->gate.leave();
+}
+
+// Real-time scheduling for the thread that renders, where the system grants it; otherwise
+// it plays on at the priority it has. Two system calls, once for each stream.
+void SdlAudioDevice::State::prioritise() {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    int got = -1;
+    if (pthread_getschedparam(pthread_self(), &got, &param) == 0) {
+        priority.store(param.sched_priority, std::memory_order_relaxed);
+        policy.store(got, std::memory_order_relaxed);
     }
+}
+
+bool SdlAudioDevice::State::openStream() {
+    if (!backendUp) backendUp = backend->startUp();
+    if (!backendUp) return false;
+    raisePriority.store(true, std::memory_order_relaxed);
+    const AudioStreamBackend::Opened opened =
+        backend->open(kRate, kFramesPerBuffer, &State::render, this);
+    if (opened.id == 0) {
+        backend->shutDown();
+        backendUp = false;
+        return false;
+    }
+    streamId = opened.id;
+    frames.store(opened.frames);
+    {
+        std::lock_guard<std::mutex> lock(driverLock);
+        driver = opened.driver;
+    }
+    hasStream.store(true);
+    return true;
+}
+
+void SdlAudioDevice::State::shutStream() {
+    backend->close(streamId);
+    streamId = 0;
+    hasStream.store(false);
+    if (backendUp) backend->shutDown();
+    backendUp = false;
+}
+
+void SdlAudioDevice::State::closeAll() {
+    shutStream();
+    closed = true;
 }
 
 // The server went away: start the driver afresh and open the default output again. The
 // loops stay where they are, so sound resumes where the timeline is.
-void SdlAudioDevice::reopen() {
-    QuietStderr quiet;
-    closeStream();
-    if (subsystemUp_) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        subsystemUp_ = false;
-    }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    subsystemUp_ = true;
-    if (openStream()) ++reopens_;
+void SdlAudioDevice::State::reopen() {
+    shutStream();
+    if (!openStream()) return;
+    ++reopens;
+    lost.store(false);
 }
+
+bool SdlAudioDevice::State::sleep(std::chrono::milliseconds d) {
+    std::unique_lock<std::mutex> lock(wakeLock);
+    return !wake.wait_for(lock, d, [this] { return closing.load(); });
+}
+
+// Watches the stream and reopens it. Holds the backend's lock only for its calls, and finds
+// out after each one whether the device was closed meanwhile: an open that returns after the
+// window gave up on it is closed here.
+// The first open, on this thread so that a server that never answers holds this thread and
+// not the window's. False: refused while open() still waits for the answer.
+bool SdlAudioDevice::State::openFirst() {
+    bool opened = false;
+    {
+        std::lock_guard<std::mutex> lock(backendLock);
+        opened = !closing.load() && openStream();
+    }
+    std::lock_guard<std::mutex> lock(wakeLock);
+    firstOpen = opened ? FirstOpen::Opened : FirstOpen::Refused;
+    if (opened) lost.store(false);
+    wake.notify_all();
+    return opened || gaveUp;
+}
+
+void SdlAudioDevice::State::upkeep() {
+    if (!openFirst()) return;
+    auto lastAttempt = std::chrono::steady_clock::now();
+    while (sleep(lost.load() ? kLostEvery : kWatchEvery)) {
+        std::unique_lock<std::mutex> lock(backendLock);
+        if (closing.load()) break;
+        if (!lost.load()) {
+            if (!backend->stopped(streamId)) continue;
+            lost.store(true);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastAttempt < kReopenEvery || released.load()) continue;
+        lastAttempt = now;
+        reopen();
+    }
+}
+
+// SDL's thread no longer asks for frames: the timeline goes on at the wall clock's pace,
+// also while an open hangs in the server's hands.
+void SdlAudioDevice::State::keepTime() {
+    std::vector<std::int16_t> scratch(kFramesPerBuffer);
+    std::int64_t lastNs = 0;
+    while (sleep(kLostEvery)) {
+        if (!lost.load()) {
+            lastNs = 0;
+            continue;
+        }
+        const std::int64_t now = nowNs();
+        if (lastNs == 0 || now - lastNs > kMaxCatchUpNs) {
+            lastNs = now;
+            continue;
+        }
+        auto due = static_cast<int>((now - lastNs) * kRate / 1'000'000'000);
+        lastNs += static_cast<std::int64_t>(due) * 1'000'000'000 / kRate;
+        if (!gate.enter()) continue;
+        while (due > 0) {
+            const int n = due < kFramesPerBuffer ? due : kFramesPerBuffer;
+            source->render(scratch.data(), n);
+            lostBlocks.fetch_add(1, std::memory_order_relaxed);
+            due -= n;
+        }
+        gate.leave();
+    }
+}
+
+SdlAudioDevice::SdlAudioDevice() : SdlAudioDevice(std::make_unique<SdlStreamBackend>()) {}
+
+SdlAudioDevice::SdlAudioDevice(std::unique_ptr<AudioStreamBackend> backend)
+    : state_(std::make_shared<State>(std::move(backend))) {}
+
+SdlAudioDevice::~SdlAudioDevice() { close(); }
+
+bool SdlAudioDevice::open(AudioSource* source) {
+    State& s = *state_;
+    if (s.released.load() || !source) return false;
+    if (s.accepted.load()) return true;
+    s.source = source;
+    s.closing.store(false);
+    {
+        std::lock_guard<std::mutex> lock(s.backendLock);
+        s.closed = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(s.wakeLock);
+        s.firstOpen = State::FirstOpen::Pending;
+        s.gaveUp = false;
+    }
+    startThreads();
+    std::unique_lock<std::mutex> lock(s.wakeLock);
+    if (!s.wake.wait_for(lock, kFirstOpenWait, [&s] { return s.firstOpen != State::FirstOpen::Pending; })) {
+        s.gaveUp = true;
+        s.lost.store(true);
+    } else if (s.firstOpen == State::FirstOpen::Refused) {
+        lock.unlock();
+        s.closing.store(true);
+        s.wake.notify_all();
+        clock_.join();
+        upkeep_.join();
+        return false;
+    }
+    s.accepted.store(true);
+    return true;
+}
+
+bool SdlAudioDevice::createBuffer(int index, LoopBuffer* loop) {
+    return state_->accepted.load() && index >= 0 && index < 2 && loop != nullptr;
+}
+
+void SdlAudioDevice::releaseBuffer(int /*index*/) {
+    // Nothing renders after this, neither SDL's thread nor the timeline's, and the upkeep
+    // never reopens: the loops may go. SDL goes on calling back until the close.
+    state_->released.store(true);
+    state_->gate.shut();
+}
+
+void SdlAudioDevice::close() {
+    State& s = *state_;
+    s.released.store(true);
+    s.closing.store(true);
+    s.wake.notify_all();
+    s.gate.shut();
+    if (clock_.joinable()) clock_.join();
+    // The upkeep holds the lock only inside a call into the backend. One that is still in the
+    // server's hands after the wait is left to finish there: the upkeep thread then finds the
+    // device closing, closes what it opened and ends, owning the state it needs.
+    std::unique_lock<std::mutex> lock(s.backendLock, std::defer_lock);
+    // Polled rather than a timed lock, which ThreadSanitizer does not follow.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+    while (!lock.try_lock() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!lock.owns_lock()) {
+        if (upkeep_.joinable()) upkeep_.detach();
+        return;
+    }
+    if (!s.closed && (s.backendUp || s.streamId != 0)) s.closeAll();
+    s.closed = true;
+    lock.unlock();
+    if (upkeep_.joinable()) upkeep_.join();
+}
+
+void SdlAudioDevice::startThreads() {
+    if (upkeep_.joinable()) return;
+    upkeep_ = std::thread([state = state_] {
+        state->upkeep();
+        std::lock_guard<std::mutex> lock(state->backendLock);
+        if (!state->closed) state->closeAll();
+    });
+    clock_ = std::thread([state = state_.get()] { state->keepTime(); });
+}
+
+int SdlAudioDevice::framesPerBuffer() const { return state_->frames.load(); }
+
+std::string SdlAudioDevice::driverName() const {
+    std::lock_guard<std::mutex> lock(state_->driverLock);
+    return state_->driver;
+}
+
+bool SdlAudioDevice::isLost() const { return !state_->hasStream.load() || state_->lost.load(); }
+int SdlAudioDevice::reopenCount() const { return state_->reopens.load(); }
+std::int64_t SdlAudioDevice::blocksRenderedWhileLost() const { return state_->lostBlocks.load(); }
+int SdlAudioDevice::audioThreadPolicy() const { return state_->policy.load(); }
+int SdlAudioDevice::audioThreadPriority() const { return state_->priority.load(); }
 
 }  // namespace ks

@@ -1,63 +1,73 @@
 #pragma once
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "sound/AudioDevice.h"
 #include "sound/AudioSource.h"
+#include "sound/sdl/AudioStreamBackend.h"
 
 namespace ks {
 
 // The default output through SDL2's audio subsystem: 22050 Hz mono, rendered by the source in
-// SDL's audio thread. A thread of its own keeps the device up: when the sound server goes away
-// it goes on rendering the timeline at the wall clock's pace (steps and lamps go on, nothing is
-// heard) and opens the output again every half second, so sound comes back by itself; the
-// window's thread never waits for any of it. A released device is never opened again.
+// SDL's audio thread. Two threads of its own keep the device up: when the sound server goes
+// away one goes on rendering the timeline at the wall clock's pace (steps and lamps go on,
+// nothing is heard) while the other opens the output again every half second, so sound comes
+// back by itself. The window's thread never waits for a server: closing while an open hangs
+// leaves that open to its thread, which closes what it gets and ends. A released device is
+// never opened again.
+//
+// Threads. Every call into SDL's audio subsystem is made under one lock, by the upkeep thread
+// (the first open, watching, reopening) or by the window's thread (the close, when no call is in
+// the server's hands); SDL wants no two of them at once. SDL's audio thread calls back into
+// the source; it takes no lock and renders only while the device's gate is open, so the close
+// never waits on it for more than one block, and never on SDL. SDL_CloseAudioDevice joins
+// SDL's audio thread, so no callback ever calls it; an abandoned open is closed by the thread
+// that made it.
 class SdlAudioDevice : public AudioDevice {
 public:
     static constexpr int kRate = 22050;
     static constexpr int kFramesPerBuffer = 256;
 
-    SdlAudioDevice() = default;
+    SdlAudioDevice();
+    // `backend` in place of SDL (tests: a server that hangs, goes away or comes back).
+    explicit SdlAudioDevice(std::unique_ptr<AudioStreamBackend> backend);
     ~SdlAudioDevice() override;
 
+    // Opens the stream on the upkeep thread. A server that has not answered after a while
+    // leaves the device open but lost: the timeline runs, and sound comes when it answers.
     bool open(AudioSource* source) override;
     bool createBuffer(int index, LoopBuffer* loop) override;
+    // Nothing renders after this (the timeline stops); never waits on the server.
     void releaseBuffer(int index) override;
+    // Closes the stream, or, while an open or reopen is still in the server's hands, leaves
+    // the closing to the upkeep thread; returns within kCloseWaitMs either way.
     void close() override;
     bool realTime() const override { return true; }
 
-    int framesPerBuffer() const { return obtainedFrames_.load(); }
+    static constexpr int kCloseWaitMs = 250;
+
+    int framesPerBuffer() const;
     std::string driverName() const;
     bool isLost() const;
-    int reopenCount() const { return reopens_.load(); }
+    int reopenCount() const;
+    // How often the timeline was rendered without the device (while the server was away).
+    std::int64_t blocksRenderedWhileLost() const;
+    // The scheduling the audio thread got on its first callback: a policy such as SCHED_FIFO
+    // and its priority; -1 until the first callback.
+    int audioThreadPolicy() const;
+    int audioThreadPriority() const;
+
+    struct State;  // shared with the threads, which may outlive the device when abandoned
 
 private:
-    bool openStream();
-    void closeStream();
-    static void callback(void* self, std::uint8_t* stream, int len);
-    void upkeep();
-    void startUpkeep();
-    void stopUpkeep();
-    void renderWhileLost(std::int64_t& lastNs);
-    void reopen();
+    void startThreads();
 
-    AudioSource* source_ = nullptr;
-    std::atomic<std::uint32_t> device_{0};
-    bool subsystemUp_ = false;
-    std::atomic<int> obtainedFrames_{0};
-    mutable std::mutex driverMutex_;
-    std::string driver_;
-    std::atomic<int> reopens_{0};
-    bool released_ = false;
-
-    std::thread upkeep_;
-    std::mutex upkeepMutex_;
-    std::condition_variable upkeepWake_;
-    bool upkeepStop_ = false;
+    std::shared_ptr<State> state_;
+    std::thread upkeep_;  // every SDL call after the first open
+    std::thread clock_;   // the timeline while the device is lost
 };
 
 }  // namespace ks

@@ -1,0 +1,185 @@
+// The device's own threads against a sound server that goes away, hangs or comes back: the
+// window's thread never waits for the server, the timeline goes on while it is away, and
+// nothing renders into the loops once they are released. Run under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <memory>
+
+#include "StandInServer.h"
+#include "sound/AudioOutput.h"
+#include "sound/sdl/SdlAudioDevice.h"
+
+using namespace ks;
+using namespace std::chrono_literals;
+using Answer = test::StandInServer::Answer;
+
+namespace {
+
+// Renders as the engine does: a new cycle into each loop, then the mix of both.
+struct CyclingSource : AudioSource {
+    AudioOutput* out = nullptr;
+    std::atomic<long> frames{0};
+    void render(std::int16_t* samples, int n) override {
+        std::array<std::uint8_t, LoopBuffer::kBytes> cycle;
+        cycle.fill(static_cast<std::uint8_t>(frames.load() % 256));
+        out->WriteCycle(0, cycle.data(), cycle.size());
+        out->WriteCycle(1, cycle.data(), cycle.size());
+        out->mix(samples, n);
+        frames += n;
+    }
+};
+
+struct Rig {
+    std::shared_ptr<test::StandInServer> server = std::make_shared<test::StandInServer>();
+    CyclingSource source;
+    SdlAudioDevice* device = new SdlAudioDevice(std::make_unique<test::StandInBackend>(server));
+    AudioOutput out{std::unique_ptr<AudioDevice>(device)};
+
+    Rig() {
+        source.out = &out;
+        out.setSource(&source);
+    }
+    bool start() {
+        if (!out.InitAudio(0)) return false;
+        out.Play(0);
+        out.Play(1);
+        return test::eventually([&] { return source.frames > 0; });
+    }
+    // Closes from another thread and waits for it with a generous deadline; the time taken in ms.
+    double releaseAudio() {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto closing = std::async(std::launch::async, [&] { out.ReleaseAudio(); });
+        const bool returned = closing.wait_for(20s) == std::future_status::ready;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (!returned) {
+            server->release();  // so that the test can end and say so
+            ADD_FAILURE() << "the close waited for the server";
+        }
+        return ms;
+    }
+};
+
+}  // namespace
+
+// The server goes away and answers each reopen in its own way. The timeline runs on while it
+// is away, also while an open hangs; the close returns without waiting for the server, and an
+// open that comes back afterwards is closed by the device's own thread.
+TEST(AudioDeviceUpkeep, CloseNeverWaitsOnTheServerWhateverItAnswers) {
+    const struct {
+        const char* name;
+        Answer reopen;
+    } cases[] = {{"hangs", Answer::Hold}, {"refuses", Answer::Refuse}, {"comes back", Answer::Open}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        ASSERT_TRUE(rig.start());
+        rig.server->set(c.reopen);
+        rig.server->gone = true;
+        ASSERT_TRUE(test::eventually([&] { return rig.device->isLost(); }));
+        ASSERT_TRUE(test::eventually([&] { return rig.server->read([](auto& s) { return s.opens >= 2; }); }))
+            << "a reopen was tried";
+        if (c.reopen == Answer::Open) {
+            ASSERT_TRUE(test::eventually([&] { return rig.device->reopenCount() == 1 && !rig.device->isLost(); }));
+            const long callbacks = rig.server->callbacks;
+            EXPECT_TRUE(test::eventually([&] { return rig.server->callbacks > callbacks + 5; })) << "sound came back";
+        } else {
+            const long frames = rig.source.frames;
+            const std::int64_t blocks = rig.device->blocksRenderedWhileLost();
+            EXPECT_TRUE(test::eventually([&] {
+                return rig.source.frames > frames + 2 * SdlAudioDevice::kRate / 100 &&
+                       rig.device->blocksRenderedWhileLost() > blocks;
+            })) << "the timeline goes on while the server is away";
+        }
+
+        const double ms = rig.releaseAudio();
+        std::printf("FIGURE close while the server %s: %.1f ms\n", c.name, ms);
+        const long framesAtClose = rig.source.frames;
+        const long callbacksAtClose = rig.server->callbacks;
+        if (c.reopen == Answer::Hold) {
+            EXPECT_EQ(rig.server->read([](auto& s) { return s.held; }), 1) << "the open is still in the server's hands";
+            // The server answers after all, and its stream calls back at once: the device's
+            // thread closes that stream, and the callback finds the gate shut.
+            rig.server->read([](auto& s) { return s.callBackInsideOpen = true; });
+            rig.server->release();
+        }
+        EXPECT_TRUE(test::eventually([&] {
+            return rig.server->read(
+                [](auto& s) { return s.held == 0 && s.streamsOpen == 0 && s.shutDowns == s.startUps; });
+        })) << "every stream closed and the subsystem shut down";
+        if (c.reopen == Answer::Hold) {
+            EXPECT_GT(rig.server->callbacks, callbacksAtClose);
+        }
+        EXPECT_EQ(rig.source.frames, framesAtClose) << "nothing rendered after the close";
+        EXPECT_FALSE(rig.device->open(&rig.source)) << "a closed device stays closed";
+    }
+}
+
+// A server that holds the very first open holds neither the window's thread nor the close:
+// the device says yes and plays on as if the server had gone away, sound comes when the
+// server answers, and a close before that leaves the open to the device's own thread.
+TEST(AudioDeviceUpkeep, AFirstOpenTheServerHoldsHoldsNeitherTheWindowNorTheClose) {
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the server answers late" : "the server has not answered by the close");
+        Rig rig;
+        rig.server->set(Answer::Hold);
+        ASSERT_TRUE(rig.start()) << "the device opened and the timeline runs";
+        EXPECT_TRUE(rig.device->isLost());
+        EXPECT_EQ(rig.server->read([](auto& s) { return s.held; }), 1);
+        if (answers) {
+            rig.server->release();
+            ASSERT_TRUE(test::eventually([&] { return !rig.device->isLost(); }));
+            const long callbacks = rig.server->callbacks;
+            EXPECT_TRUE(test::eventually([&] { return rig.server->callbacks > callbacks + 5; })) << "sound came";
+            EXPECT_EQ(rig.device->reopenCount(), 0);
+        }
+        const double ms = rig.releaseAudio();
+        std::printf("FIGURE close after a first open the server %s: %.1f ms\n",
+                    answers ? "answered late" : "still holds", ms);
+        const long framesAtClose = rig.source.frames;
+        if (!answers) {
+            EXPECT_EQ(rig.server->read([](auto& s) { return s.held; }), 1) << "the open is still in the server's hands";
+            rig.server->release();
+        }
+        EXPECT_TRUE(test::eventually([&] {
+            return rig.server->read(
+                [](auto& s) { return s.held == 0 && s.streamsOpen == 0 && s.shutDowns == s.startUps; });
+        })) << "every stream closed and the subsystem shut down";
+        EXPECT_EQ(rig.source.frames, framesAtClose) << "nothing rendered after the close";
+    }
+}
+
+// SDL calls back from the moment it unpauses the stream, before the open returns, and until
+// the stream is closed, after the loops are released: the first callbacks find whole loops or
+// none, and once a loop is released nothing renders into it any more.
+TEST(AudioDeviceUpkeep, CallbacksBeforeOpenReturnsAndAfterReleaseNeverReachFreedLoops) {
+    Rig rig;
+    rig.server->callBackInsideOpen = true;
+    ASSERT_TRUE(rig.start());
+    EXPECT_TRUE(rig.out.hasBuffer(0) && rig.out.hasBuffer(1));
+
+    rig.device->releaseBuffer(0);
+    const long frames = rig.source.frames;
+    const long callbacks = rig.server->callbacks;
+    ASSERT_TRUE(test::eventually([&] { return rig.server->callbacks > callbacks + 3; }))
+        << "the server goes on calling back until the stream is closed";
+    EXPECT_EQ(rig.source.frames, frames) << "a released device renders nothing";
+    rig.out.ReleaseAudio();
+    EXPECT_FALSE(rig.out.hasBuffer(0));
+    EXPECT_EQ(rig.server->read([](auto& s) { return s.streamsOpen; }), 0);
+}
+
+// A device whose server refuses the very first open leaves nothing running behind it.
+TEST(AudioDeviceUpkeep, RefusedFirstOpenLeavesNothingBehind) {
+    Rig rig;
+    rig.server->set(Answer::Refuse);
+    EXPECT_FALSE(rig.out.InitAudio(0));
+    EXPECT_FALSE(rig.out.hasBuffer(0));
+    EXPECT_TRUE(rig.device->isLost());
+    EXPECT_EQ(rig.server->read([](auto& s) { return s.startUps - s.shutDowns; }), 0);
+    EXPECT_EQ(rig.source.frames, 0);
+}

@@ -19,6 +19,8 @@ bool SdlStreamBackend::startUp() {
     if (up_) return true;
     static const bool once = [] {
         snd_lib_error_set_handler(&quietAlsa);
+        // SDL's own audio reports (its disk driver announces itself as critical) go the same way.
+        SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_NUM_LOG_PRIORITIES);
         // Leave SIGINT and SIGTERM to the program: nothing here reads SDL's quit events.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // The device buffer stays small, but a sound server may hold a little more: a

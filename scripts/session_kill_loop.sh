@@ -46,7 +46,13 @@ for run in $(seq "$RUNS"); do
   XDG_DATA_HOME="$rundir/data" XDG_CONFIG_HOME="$rundir/config" "$KS_PROGRAM" 2>"$rundir/stderr" &
   pid=$!
   disown "$pid"  # its death by the signal is no news to tell
-  window="$(xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n1)"
+  # Every wait is bounded: a program that never shows its window fails the run, saying so.
+  window="$(timeout 120 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)"
+  if [ -z "$window" ]; then
+    echo "run $run: the program showed no window within 120 s; its stderr:" >&2
+    sed 's/^/  /' "$rundir/stderr" >&2
+    exit 1
+  fi
   eval "$(xdotool getwindowgeometry --shell "$window")"
   left=$((X + BOARD_X))
   top=$((Y + HEIGHT - CLIENT_HEIGHT + BOARD_Y))
@@ -66,7 +72,7 @@ for run in $(seq "$RUNS"); do
     sleep "0.$(printf '%02d' $((5 + RANDOM % 10)))"
   done
   wait "$killer" || true
-  while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   pid=""
   killed="$(cat "$rundir/killed")"
 

@@ -17,10 +17,10 @@ namespace {
 
 QString colourName(Colour c) { return QString::asprintf("#%02x%02x%02x", redOf(c), greenOf(c), blueOf(c)); }
 
-// Sliders' ranges come from a panel as it is created: the one place they are fixed.
-const ControlPanel& rangesPanel() {
-    static const ControlPanel panel;
-    return panel;
+// The key of a parameter in a file of the given version: version 1 named the controls.
+QString panelKey(const PanelParameter& p, int version) {
+    const std::string_view key = version == 1 ? p.control : p.key;
+    return QString::fromLatin1(key.data(), qsizetype(key.size()));
 }
 
 // The colours of a picture, or nothing when there are more than a palette image holds.
@@ -115,10 +115,10 @@ public:
     }
 };
 
-void readPanel(Reader& r, const QJsonObject& panel, PanelValues& values) {
-    const ControlPanel& ranges = rangesPanel();
+void readPanel(Reader& r, const QJsonObject& panel, int version, PanelValues& values) {
     for (int row = 0; row < PanelValues::kRows && !r.failed(); ++row) {
-        const QString name = QString::fromLatin1(kStepRowNames[row].data(), kStepRowNames[row].size());
+        const PanelParameter& p = *kStepRowParameters[row];
+        const QString name = panelKey(p, version);
         const QJsonValue v = r.need(panel, name, "panel." + name);
         if (r.failed()) return;
         if (!v.isArray() || v.toArray().size() != kSteps) {
@@ -126,15 +126,13 @@ void readPanel(Reader& r, const QJsonObject& panel, PanelValues& values) {
             return;
         }
         const QJsonArray a = v.toArray();
-        for (int i = 0; i < kSteps && !r.failed(); ++i) {
-            const Slider& s = stepRow(ranges, row)[i];
-            values.steps[row][i] = r.inRange(a.at(i), QString("panel.%1[%2]").arg(name).arg(i), s.min(), s.max());
-        }
+        for (int i = 0; i < kSteps && !r.failed(); ++i)
+            values.steps[row][i] = r.inRange(a.at(i), QString("panel.%1[%2]").arg(name).arg(i), p.min, p.max);
     }
-    for (const auto& single : kSingleSliders) {
-        const QString name = QString::fromLatin1(single.name.data(), single.name.size());
-        const Slider& s = ranges.*single.slider;
-        values.*single.field = r.inRange(r.need(panel, name, "panel." + name), "panel." + name, s.min(), s.max());
+    for (size_t s = 0; s < kSingleSliderFields.size(); ++s) {
+        const PanelParameter& p = *kSingleSliderParameters[s];
+        const QString name = panelKey(p, version);
+        values.*kSingleSliderFields[s].field = r.inRange(r.need(panel, name, "panel." + name), "panel." + name, p.min, p.max);
     }
 }
 
@@ -223,7 +221,6 @@ QByteArray encodeDocument(const Document& d, const SessionInfo* session) {
         const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
         return a.mid(1, a.size() - 2);
     };
-    auto name = [](std::string_view n) { return QByteArray(n.data(), qsizetype(n.size())); };
     QByteArray out;
     out.reserve(64 * 1024);
     out += "{\n    \"format\": " + json(kDocumentFormatName) + ",\n";
@@ -232,11 +229,12 @@ QByteArray encodeDocument(const Document& d, const SessionInfo* session) {
     for (int row = 0; row < PanelValues::kRows; ++row) {
         QJsonArray a;
         for (int v : d.values.steps[row]) a.append(v);
-        out += "        \"" + name(kStepRowNames[row]) + "\": " + QJsonDocument(a).toJson(QJsonDocument::Compact) + ",\n";
+        out += "        " + json(panelKey(*kStepRowParameters[row], kDocumentFormatVersion)) + ": " +
+               QJsonDocument(a).toJson(QJsonDocument::Compact) + ",\n";
     }
-    for (size_t i = 0; i < kSingleSliders.size(); ++i)
-        out += "        \"" + name(kSingleSliders[i].name) + "\": " + QByteArray::number(d.values.*kSingleSliders[i].field) +
-               (i + 1 < kSingleSliders.size() ? ",\n" : "\n");
+    for (size_t i = 0; i < kSingleSliderFields.size(); ++i)
+        out += "        " + json(panelKey(*kSingleSliderParameters[i], kDocumentFormatVersion)) + ": " +
+               QByteArray::number(d.values.*kSingleSliderFields[i].field) + (i + 1 < kSingleSliderFields.size() ? ",\n" : "\n");
     out += "    },\n";
     out += "    \"drawMode\": " + QByteArray::number(d.values.drawMode) + ",\n";
     out += "    \"penColour\": " + json(colourName(d.values.penColour)) + ",\n";
@@ -287,7 +285,7 @@ DocumentReadResult decodeDocument(const QByteArray& bytes) {
     if (version < 1) return fail(DocumentProblem::OutOfRange, QString("Its format version %1 does not exist.").arg(version));
 
     Document d;
-    readPanel(r, r.object(r.need(top, "panel", "panel"), "panel"), d.values);
+    readPanel(r, r.object(r.need(top, "panel", "panel"), "panel"), version, d.values);
     d.values.drawMode = r.inRange(r.need(top, "drawMode", "drawMode"), "drawMode", 1, 2);
     d.values.penColour = readColour(r, r.need(top, "penColour", "penColour"));
     d.board = readBoard(r, r.object(r.need(top, "board", "board"), "board"));

@@ -31,11 +31,13 @@ struct DocumentReadResult {
     bool ok() const { return document.has_value(); }
 };
 
-// UTF-8 JSON: the format name and version, the sliders by name, the draw mode, the pen
-// colour and the board as a PNG picture. `session` is written only into the last session's file.
+// UTF-8 JSON: the format name and version, the sliders under their keys of the parameter
+// table, the draw mode, the pen colour and the board as a PNG picture, always in the current
+// version. `session` is written only into a session's file.
 QByteArray encodeDocument(const Document& document, const SessionInfo* session = nullptr);
 
-// Reads and checks everything: on any problem there is no document, only the reason.
+// Reads and checks everything, in any version up to the current one: on any problem there is
+// no document, only the reason, which names a value by its key as that file spells it.
 DocumentReadResult decodeDocument(const QByteArray& bytes);
 
 // The board's pixel size at a device pixel ratio, as the board widget sizes its picture.

@@ -3,9 +3,10 @@
 
 namespace ks {
 
-// The file's name and version, written at its top.
+// The file's name and version, written at its top. Version 1 keyed the panel's values by
+// the controls' names; version 2 keys them by the parameter table's plain keys. Both are read.
 inline constexpr const char* kDocumentFormatName = "kreidon-synth-document";
-inline constexpr int kDocumentFormatVersion = 1;
+inline constexpr int kDocumentFormatVersion = 2;
 inline constexpr const char* kDocumentSuffix = "ksynth";
 
 // No file larger than this is read: a heavily drawn board is a few hundred KiB.

@@ -11,7 +11,7 @@ namespace ks {
 // every slider of the panel, the draw mode and the pen colour. The board's picture is
 // kept beside it (Document.h). Nothing here touches the voice.
 struct PanelValues {
-    static constexpr int kRows = 8;
+    static constexpr int kRows = static_cast<int>(kStepRowParameters.size());
     std::array<std::array<int, kSteps>, kRows> steps{};  // rows in the grid's order, top to bottom
     int Slider6 = 32;
     int Slider9 = 1;
@@ -23,22 +23,18 @@ struct PanelValues {
     bool operator==(const PanelValues&) const = default;
 };
 
-// The names under which the step rows and the single sliders are kept, in the grid's order.
-constexpr std::array<std::string_view, PanelValues::kRows> kStepRowNames = {
-    "Slidertone", "Slidertl1", "Sliderw21", "Slideramsp1", "Slideramsp21", "Sliderfm1", "VScroll1", "slider1"};
-
-// The single sliders by name, with a way to reach each one's field and model.
-struct SingleSlider {
-    std::string_view name;
+// The single sliders' fields in the order of kSingleSliderParameters, each beside the
+// control name of its entry. Row r of `steps` is the row of kStepRowParameters[r].
+struct SingleSliderField {
+    std::string_view control;
     int PanelValues::*field;
-    Slider ControlPanel::*slider;
 };
-constexpr std::array<SingleSlider, 4> kSingleSliders = {{{"Slider6", &PanelValues::Slider6, &ControlPanel::Slider6},
-                                                         {"Slider9", &PanelValues::Slider9, &ControlPanel::Slider9},
-                                                         {"sltempo", &PanelValues::sltempo, &ControlPanel::sltempo},
-                                                         {"Sliderdraw", &PanelValues::Sliderdraw, &ControlPanel::Sliderdraw}}};
+constexpr std::array<SingleSliderField, 4> kSingleSliderFields = {{{"Slider6", &PanelValues::Slider6},
+                                                                  {"Slider9", &PanelValues::Slider9},
+                                                                  {"sltempo", &PanelValues::sltempo},
+                                                                  {"Sliderdraw", &PanelValues::Sliderdraw}}};
 
-// The step row of the panel under the given index of kStepRowNames.
+// The step row of the panel under the given index of kStepRowParameters.
 const StepRow& stepRow(const ControlPanel& panel, int row);
 StepRow& stepRow(ControlPanel& panel, int row);
 

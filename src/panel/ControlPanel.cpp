@@ -1,32 +1,58 @@
 #include "panel/ControlPanel.h"
 
+#include <cstddef>
+
 namespace ks {
 namespace {
 
-StepRow makeRow(int min, int max, int value, int small, int large, int ticks) {
-    StepRow row;
-    for (auto& s : row) s = Slider(min, max, value, small, large, ticks);
-    return row;
+Slider sliderOf(const PanelParameter& p) {
+    return Slider(p.min, p.max, p.createdWith, p.smallChange, p.largeChange, p.tickEvery);
 }
+
+// The members in the table's order, each beside the control name its entry gives it.
+template <typename T>
+struct Member {
+    std::string_view control;
+    T ControlPanel::*member;
+};
+constexpr Member<StepRow> kRowMembers[] = {
+    {"Slidertone", &ControlPanel::Slidertone},     {"Slidertl1", &ControlPanel::Slidertl1},
+    {"Sliderw21", &ControlPanel::Sliderw21},       {"Slideramsp1", &ControlPanel::Slideramsp1},
+    {"Slideramsp21", &ControlPanel::Slideramsp21}, {"Sliderfm1", &ControlPanel::Sliderfm1},
+    {"VScroll1", &ControlPanel::VScroll1},         {"slider1", &ControlPanel::slider1}};
+constexpr Member<Slider> kSingleMembers[] = {{"Slider6", &ControlPanel::Slider6},
+                                             {"Slider9", &ControlPanel::Slider9},
+                                             {"sltempo", &ControlPanel::sltempo},
+                                             {"Sliderdraw", &ControlPanel::Sliderdraw}};
+
+template <typename T, std::size_t N, std::size_t M>
+constexpr bool followsTheTable(const Member<T> (&members)[N], const std::array<const PanelParameter*, M>& table) {
+    if (N != M) return false;
+    for (std::size_t i = 0; i < N; ++i)
+        if (members[i].control != table[i]->control) return false;
+    return true;
+}
+static_assert(followsTheTable(kRowMembers, kStepRowParameters));
+static_assert(followsTheTable(kSingleMembers, kSingleSliderParameters));
 
 }  // namespace
 
-ControlPanel::ControlPanel()
-    : Slidertone(makeRow(0, 24, 0, 1, 1, 0)),
-      Slidertl1(makeRow(0, 7, 0, 1, 5, 1)),
-      Sliderw21(makeRow(0, 7, 0, 1, 5, 1)),
-      Slideramsp1(makeRow(0, 100, 0, 1, 5, 10)),
-      Slideramsp21(makeRow(0, 100, 0, 1, 5, 10)),
-      Sliderfm1(makeRow(0, 100, 0, 1, 5, 10)),
-      VScroll1(makeRow(0, 100, 90, 1, 5, 10)),
-      slider1(makeRow(0, 25, 0, 1, 5, 5)),
-      Slider6(1, 32, 32, 1, 5, 1),
-      Slider9(1, 24, 1, 1, 5, 1),
-      sltempo(1, 1600, 1, 1, 5, 50),
-      Sliderdraw(0, 31, 0, 1, 5, 1) {}
+ControlPanel::ControlPanel() {
+    for (std::size_t i = 0; i < kStepRowParameters.size(); ++i)
+        (this->*kRowMembers[i].member).fill(sliderOf(*kStepRowParameters[i]));
+    for (std::size_t i = 0; i < kSingleSliderParameters.size(); ++i)
+        this->*kSingleMembers[i].member = sliderOf(*kSingleSliderParameters[i]);
+}
+
+StepRow& ControlPanel::stepRow(int row) { return this->*kRowMembers[row].member; }
+const StepRow& ControlPanel::stepRow(int row) const { return this->*kRowMembers[row].member; }
+Slider& ControlPanel::singleSlider(int index) { return this->*kSingleMembers[index].member; }
+const Slider& ControlPanel::singleSlider(int index) const { return this->*kSingleMembers[index].member; }
 
 std::array<StepRow*, 8> ControlPanel::stepRows() {
-    return {&Slidertone, &Slidertl1, &Sliderw21, &Slideramsp1, &Slideramsp21, &Sliderfm1, &VScroll1, &slider1};
+    std::array<StepRow*, 8> rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = &stepRow(static_cast<int>(i));
+    return rows;
 }
 
 }  // namespace ks

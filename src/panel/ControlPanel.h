@@ -3,6 +3,7 @@
 
 #include "panel/Lamp.h"
 #include "panel/OptionGroup.h"
+#include "panel/PanelParameters.h"
 #include "panel/Slider.h"
 #include "panel/TimerSwitch.h"
 
@@ -16,20 +17,21 @@ using StepRow = std::array<Slider, kSteps>;
 struct ControlPanel {
     ControlPanel();
 
-    // Per-step rows, one column per step.
-    StepRow Slidertone;    // tone, 0..24
-    StepRow Slidertl1;     // waveshape of oscillator 1, 0..7
-    StepRow Sliderw21;     // waveshape of oscillator 2, 0..7
-    StepRow Slideramsp1;   // AM1 speed, 0..100
-    StepRow Slideramsp21;  // AM2 speed, 0..100
-    StepRow Sliderfm1;     // FM speed, 0..100
-    StepRow VScroll1;      // step volume, 0..100
-    StepRow slider1;       // decay per tick, 0..25
+    // Per-step rows, one column per step. Each slider's range and settings are its entry of
+    // the parameter table (panel/PanelParameters.h).
+    StepRow Slidertone;    // tone
+    StepRow Slidertl1;     // waveshape of oscillator 1
+    StepRow Sliderw21;     // waveshape of oscillator 2
+    StepRow Slideramsp1;   // AM1 speed
+    StepRow Slideramsp21;  // AM2 speed
+    StepRow Sliderfm1;     // FM speed
+    StepRow VScroll1;      // step volume
+    StepRow slider1;       // decay per tick
 
-    Slider Slider6;     // pattern length 1..32
-    Slider Slider9;     // added to the tone into tone2, 1..24
-    Slider sltempo;     // step period in ms, 1..1600
-    Slider Sliderdraw;  // pen column, 0..31 (hidden)
+    Slider Slider6;     // pattern length
+    Slider Slider9;     // added to the tone into tone2
+    Slider sltempo;     // step period in ms
+    Slider Sliderdraw;  // pen column (hidden)
 
     OptionGroup Optos1{8, 0};  // waveshape of oscillator 1 (hidden)
     OptionGroup Optos2{8, 0};  // waveshape of oscillator 2 (hidden)
@@ -45,8 +47,14 @@ struct ControlPanel {
     TimerSwitch Timer2{0, true};   // decay tick, idle until the first note trigger
     TimerSwitch Timer3{75, false}; // step clock
 
-    // The eight per-step rows in the order the grid shows them, top to bottom.
+    // The eight per-step rows in the order the grid shows them, top to bottom: row i is the
+    // one of kStepRowParameters[i].
     std::array<StepRow*, 8> stepRows();
+    StepRow& stepRow(int row);
+    const StepRow& stepRow(int row) const;
+    // The single slider of kSingleSliderParameters[index].
+    Slider& singleSlider(int index);
+    const Slider& singleSlider(int index) const;
 };
 
 }  // namespace ks

@@ -19,7 +19,7 @@ namespace {
 QJsonObject parse(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
 QByteArray serialise(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
-// Edits one value deep inside the JSON: path like {"panel", "Slider9"}.
+// Edits one value deep inside the JSON: path like {"panel", "secondToneOffset"}.
 QJsonObject withValue(QJsonObject top, const QStringList& path, const QJsonValue& value) {
     if (path.size() == 1) {
         if (value.isUndefined())
@@ -65,16 +65,16 @@ TEST(DocumentFormat, PictureOfMoreColoursThanAPaletteHoldsComesBackExactly) {
     EXPECT_EQ(read.document->board, d.board);
 }
 
-TEST(DocumentFormat, FileIsReadableJsonWithFormatVersionAndValuesByName) {
+TEST(DocumentFormat, FileIsReadableJsonWithFormatVersionAndValuesByPlainKeys) {
     const QByteArray bytes = encodeDocument(test::sampleDocument(1.0));
     // The name and version open the file, where the desktop's file type looks for them.
-    EXPECT_TRUE(bytes.startsWith("{\n    \"format\": \"kreidon-synth-document\",\n    \"version\": 1,\n")) << bytes.left(80).toStdString();
+    EXPECT_TRUE(bytes.startsWith("{\n    \"format\": \"kreidon-synth-document\",\n    \"version\": 2,\n")) << bytes.left(80).toStdString();
     const QJsonObject top = parse(bytes);
     EXPECT_EQ(top.value("format").toString(), kDocumentFormatName);
     EXPECT_EQ(top.value("version").toInt(), kDocumentFormatVersion);
-    EXPECT_EQ(top.value("panel").toObject().value("Slider9").toInt(), 24);
-    EXPECT_EQ(top.value("panel").toObject().value("sltempo").toInt(), 1600);
-    EXPECT_EQ(top.value("panel").toObject().value("VScroll1").toArray().size(), kSteps);
+    EXPECT_EQ(top.value("panel").toObject().value("secondToneOffset").toInt(), 24);
+    EXPECT_EQ(top.value("panel").toObject().value("tempoMs").toInt(), 1600);
+    EXPECT_EQ(top.value("panel").toObject().value("volume").toArray().size(), kSteps);
     EXPECT_EQ(top.value("drawMode").toInt(), 1);
     EXPECT_EQ(top.value("penColour").toString(), "#808080");
 }
@@ -131,41 +131,41 @@ TEST(DocumentFormat, BadFilesAreRefusedWithTheirReason) {
          "not a Kreidon Synth document"},
         {"no format name", serialise(withValue(top, {"format"}, QJsonValue::Undefined)),
          DocumentProblem::NotADocument, "not a Kreidon Synth document"},
-        {"newer version", serialise(withValue(top, {"version"}, 2)), DocumentProblem::NewerVersion, "newer version"},
+        {"newer version", serialise(withValue(top, {"version"}, 3)), DocumentProblem::NewerVersion, "newer version"},
         {"version as text", serialise(withValue(top, {"version"}, "1")), DocumentProblem::WrongType, "version"},
         {"version zero", serialise(withValue(top, {"version"}, 0)), DocumentProblem::OutOfRange, "version"},
         {"missing version", serialise(withValue(top, {"version"}, QJsonValue::Undefined)),
          DocumentProblem::MissingValue, "“version” is missing"},
         {"missing panel", serialise(withValue(top, {"panel"}, QJsonValue::Undefined)), DocumentProblem::MissingValue,
          "“panel” is missing"},
-        {"missing single slider", serialise(withValue(top, {"panel", "Slider9"}, QJsonValue::Undefined)),
-         DocumentProblem::MissingValue, "panel.Slider9"},
-        {"missing step row", serialise(withValue(top, {"panel", "slider1"}, QJsonValue::Undefined)),
-         DocumentProblem::MissingValue, "panel.slider1"},
+        {"missing single slider", serialise(withValue(top, {"panel", "secondToneOffset"}, QJsonValue::Undefined)),
+         DocumentProblem::MissingValue, "panel.secondToneOffset"},
+        {"missing step row", serialise(withValue(top, {"panel", "decay"}, QJsonValue::Undefined)),
+         DocumentProblem::MissingValue, "panel.decay"},
         {"missing board", serialise(withValue(top, {"board"}, QJsonValue::Undefined)), DocumentProblem::MissingValue,
          "board"},
         {"missing pen colour", serialise(withValue(top, {"penColour"}, QJsonValue::Undefined)),
          DocumentProblem::MissingValue, "penColour"},
         {"panel not an object", serialise(withValue(top, {"panel"}, 5)), DocumentProblem::WrongType, "panel"},
-        {"slider as text", serialise(withValue(top, {"panel", "Slider9"}, "five")), DocumentProblem::WrongType,
-         "panel.Slider9"},
-        {"slider as fraction", serialise(withValue(top, {"panel", "sltempo"}, 200.5)), DocumentProblem::WrongType,
+        {"slider as text", serialise(withValue(top, {"panel", "secondToneOffset"}, "five")), DocumentProblem::WrongType,
+         "panel.secondToneOffset"},
+        {"slider as fraction", serialise(withValue(top, {"panel", "tempoMs"}, 200.5)), DocumentProblem::WrongType,
          "whole number"},
-        {"slider as true", serialise(withValue(top, {"panel", "Slider6"}, true)), DocumentProblem::WrongType,
-         "panel.Slider6"},
-        {"row not a list", serialise(withValue(top, {"panel", "Slidertone"}, 3)), DocumentProblem::WrongType,
-         "panel.Slidertone"},
-        {"row of 31 steps", serialise(withValue(top, {"panel", "VScroll1"}, QJsonArray::fromVariantList(QVariantList(31, 5)))),
+        {"slider as true", serialise(withValue(top, {"panel", "length"}, true)), DocumentProblem::WrongType,
+         "panel.length"},
+        {"row not a list", serialise(withValue(top, {"panel", "tone"}, 3)), DocumentProblem::WrongType,
+         "panel.tone"},
+        {"row of 31 steps", serialise(withValue(top, {"panel", "volume"}, QJsonArray::fromVariantList(QVariantList(31, 5)))),
          DocumentProblem::WrongType, "32"},
-        {"step value as null", serialise(withValue(top, {"panel", "Sliderfm1"}, [] { QJsonArray a; for (int i = 0; i < 32; ++i) a.append(i == 9 ? QJsonValue() : QJsonValue(1)); return a; }())),
-         DocumentProblem::WrongType, "panel.Sliderfm1[9]"},
-        {"tone above its range", serialise(withValue(top, {"panel", "Slidertone"}, QJsonArray::fromVariantList(QVariantList(32, 25)))),
+        {"step value as null", serialise(withValue(top, {"panel", "fmSpeed"}, [] { QJsonArray a; for (int i = 0; i < 32; ++i) a.append(i == 9 ? QJsonValue() : QJsonValue(1)); return a; }())),
+         DocumentProblem::WrongType, "panel.fmSpeed[9]"},
+        {"tone above its range", serialise(withValue(top, {"panel", "tone"}, QJsonArray::fromVariantList(QVariantList(32, 25)))),
          DocumentProblem::OutOfRange, "range 0 to 24"},
-        {"negative volume", serialise(withValue(top, {"panel", "VScroll1"}, QJsonArray::fromVariantList(QVariantList(32, -1)))),
-         DocumentProblem::OutOfRange, "panel.VScroll1[0]"},
-        {"tempo zero", serialise(withValue(top, {"panel", "sltempo"}, 0)), DocumentProblem::OutOfRange, "1 to 1600"},
-        {"length 33", serialise(withValue(top, {"panel", "Slider6"}, 33)), DocumentProblem::OutOfRange, "1 to 32"},
-        {"huge number", serialise(withValue(top, {"panel", "Slider9"}, 1e300)), DocumentProblem::WrongType,
+        {"negative volume", serialise(withValue(top, {"panel", "volume"}, QJsonArray::fromVariantList(QVariantList(32, -1)))),
+         DocumentProblem::OutOfRange, "panel.volume[0]"},
+        {"tempo zero", serialise(withValue(top, {"panel", "tempoMs"}, 0)), DocumentProblem::OutOfRange, "1 to 1600"},
+        {"length 33", serialise(withValue(top, {"panel", "length"}, 33)), DocumentProblem::OutOfRange, "1 to 32"},
+        {"huge number", serialise(withValue(top, {"panel", "secondToneOffset"}, 1e300)), DocumentProblem::WrongType,
          "whole number"},
         {"draw mode 3", serialise(withValue(top, {"drawMode"}, 3)), DocumentProblem::OutOfRange, "drawMode"},
         {"pen colour not in the palette", serialise(withValue(top, {"penColour"}, "#123456")),

@@ -51,7 +51,7 @@ for _ in $(seq 100); do
   session="$(ls "$XDG_DATA_HOME/Kreidon Synth3/sessions/"*.ksynth 2>/dev/null | head -n1 || true)"
   if [ -n "$session" ] && grep -qF "\"document\": \"$document\"" "$session"; then
     kill -0 "$pid" || { echo "the program ended"; exit 1; }
-    grep -q '"sltempo": 120' "$session" || { echo "the session does not hold the document's values"; exit 1; }
+    grep -q '"tempoMs": 120' "$session" || { echo "the session does not hold the document's values in the current format"; exit 1; }
     echo "desktop open: 1 passed, 0 failed"
     exit 0
   fi

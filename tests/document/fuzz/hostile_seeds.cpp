@@ -1,6 +1,6 @@
 // Writes the fuzzer's hostile seeds into a folder: board pictures (raw PNGs, which the fuzz
-// target reads as a document's board) and whole documents, each small enough for the
-// fuzzer's -max_len.
+// target reads as a document's board) and whole documents of both format versions, each
+// small enough for the fuzzer's -max_len.
 //   hostile_seeds DIR
 #include <QDir>
 #include <QFile>
@@ -10,6 +10,18 @@
 #include "document/DocumentLimits.h"
 
 using namespace ks;
+
+namespace {
+
+// The document as version 1 wrote it: the panel's values under the controls' names.
+QByteArray asVersion1(QByteArray json) {
+    for (const PanelParameter* p : kPanelParameters)
+        json.replace("\"" + QByteArray(p->key.data(), qsizetype(p->key.size())) + "\": ",
+                     "\"" + QByteArray(p->control.data(), qsizetype(p->control.size())) + "\": ");
+    return json.replace("\"version\": 2,", "\"version\": 1,");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
@@ -39,6 +51,7 @@ int main(int argc, char** argv) {
         {"two-headers.png", test::withChunksAfterHeader(png, header)},
         {"text-bombs.ksynth", test::documentWithPng(sample, test::withChunksAfterHeader(png, textBombs))},
         {"zeros-64MiB.ksynth", test::documentWithPng(sample, test::withImageData(png, test::zerosStream(64)))},
+        {"text-bombs-version1.ksynth", asVersion1(test::documentWithPng(sample, test::withChunksAfterHeader(png, textBombs)))},
     };
     for (const auto& seed : seeds) {
         QFile f(dir.filePath(seed.name));

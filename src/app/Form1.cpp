@@ -13,7 +13,6 @@
 #include "keyboard/qt/KeyboardPicture.h"
 #include "midi/qt/MidiHost.h"
 #include "midi/EnginePerformanceSink.h"
-#include "render/Recorder.h"
 #include "sound/qt/ScopeView.h"
 #include "ui/LampWidget.h"
 #include "ui/OptionButtons.h"
@@ -39,7 +38,7 @@ Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth)
 }
 
 Form1::~Form1() {
-    stopRecording(false);
+    recording_->stopRecording(false);
     // The dialogs die with the window's children, after this object is gone: their
     // signals must not reach it then.
     if (about_) about_->disconnect(this);
@@ -77,7 +76,7 @@ void Form1::setWide(bool wide) {
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
-    stopRecording();
+    recording_->stopRecording();
     synth_.ReleaseAudio();
     QMainWindow::closeEvent(e);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/RecordingFeature.h"
 #include "engine/Synth.h"
 #include "render/RenderToFile.h"
 
@@ -30,12 +31,11 @@ class MidiFeedback;
 class EnginePerformanceSink;
 class DocumentSession;
 class AudioExport;
-class Recorder;
 class MenuBarCorner;
 
 // The main window: binds the synthesizer's controls to widgets, shows what the sound
 // engine does at display rate and offers the commands. The synthesizer itself lives outside.
-class Form1 : public QMainWindow {
+class Form1 : public QMainWindow, private RecordingFeature::Window {
     Q_OBJECT
 public:
     static constexpr int kClientHeight = 710;
@@ -83,11 +83,7 @@ public:
     // The bar that offers an earlier run's unsaved work, null until there is one.
     QWidget* restoreBar() const { return restoreBar_; }
 
-    // Recording (Form1Record.cpp): every block the audio device is given also goes into the
-    // file. A failure is told in a message box unless `tell` is false (the window going away).
-    bool startRecordingTo(const QString& path);
-    void stopRecording(bool tell = true);
-    bool isRecording() const;
+    RecordingFeature* recording() const { return recording_; }
 
     // How a confirmed exit ends the program: at once, without the unload step.
     std::function<void()> terminate;
@@ -121,11 +117,10 @@ private:
     void buildMidiMenu();   // Form1Midi.cpp
     void buildExportMenu(QMenu* file);  // Form1Export.cpp
     void buildDocumentMenus(QMenu* file);  // Form1Document.cpp
-    void buildRecordMenu(QMenu* file);     // Form1Record.cpp
-    void startRecording();                 // asks for the file
-    void showRecording();
     void updateTitle();
-    MenuBarCorner* menuBarCorner();  // made at its first use
+    // The feature objects' view of the window.
+    QWidget* windowWidget() override { return this; }
+    MenuBarCorner& menuBarCorner() override;  // made at its first use
     void buildSessionMarks();  // Form1Document.cpp
     void showOffer();
     void showKeeping();
@@ -155,10 +150,7 @@ private:
     RenderOutcome lastExport_;
     QString caption_;
     QString settingsProblemTold_;
-    std::unique_ptr<Recorder> recorder_;
-    QAction* recordAction_ = nullptr;
-    QLabel* recordLamp_ = nullptr;
-    QTimer* recordWatch_ = nullptr;
+    RecordingFeature* recording_ = nullptr;
     MenuBarCorner* menuBarCorner_ = nullptr;
     QLabel* keepLamp_ = nullptr;
     QWidget* restoreBar_ = nullptr;

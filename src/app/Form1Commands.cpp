@@ -25,7 +25,8 @@ void Form1::buildMenus() {
     file->setObjectName("mnufile");
     buildDocumentMenus(file);
     buildExportMenu(file);
-    buildRecordMenu(file);
+    recording_ = new RecordingFeature(synth_, *this, this);
+    file->addAction(recording_->action());
     item(file, "mnunew", "New Drawing", Qt::Key_D, &Form1::mnunew_Click);
     item(file, "mnureset", "Reset synth", Qt::Key_R, &Form1::mnureset_Click);
     item(file, "mnexit", "Exit", Qt::Key_Q, &Form1::exitCommand);
@@ -84,7 +85,7 @@ void Form1::exitCommand() {
     if (!askYesNo(this, "Exit Kreidon Synth?", "Exit Kreidon", QMessageBox::Critical, false)) return;
     // The program ends at once; only the last session's state is written first.
     document_->keepNow();
-    stopRecording();
+    recording_->stopRecording();
     terminate();
 }
 

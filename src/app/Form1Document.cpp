@@ -106,13 +106,13 @@ void Form1::buildDocumentMenus(QMenu* file) {
     buildSessionMarks();
 }
 
-MenuBarCorner* Form1::menuBarCorner() {
+MenuBarCorner& Form1::menuBarCorner() {
     if (!menuBarCorner_) {
         // Beside the menus, so the client area keeps its layout.
         menuBarCorner_ = new MenuBarCorner(menuBar());
         menuBar()->setCornerWidget(menuBarCorner_, Qt::TopRightCorner);
     }
-    return menuBarCorner_;
+    return *menuBarCorner_;
 }
 
 void Form1::buildSessionMarks() {
@@ -121,7 +121,7 @@ void Form1::buildSessionMarks() {
     keepLamp_->setStyleSheet("QLabel { color: #e00000; font-weight: bold; padding: 0 6px; }");
     keepLamp_->setAccessibleName("Session not kept");
     keepLamp_->hide();
-    menuBarCorner()->addMark(keepLamp_);
+    menuBarCorner().addMark(keepLamp_);
     connect(document_, &DocumentSession::keepingProblemChanged, this, &Form1::showKeeping);
     connect(document_, &DocumentSession::offerChanged, this, &Form1::showOffer);
 }

@@ -9,6 +9,7 @@
 #include "app/DocumentSession.h"
 #include "app/TerminationSignals.h"
 #include "app/Form1.h"
+#include "app/RecordingFeature.h"
 #include "engine/Synth.h"
 #include "midi/qt/MidiHost.h"
 #include "sound/sdl/SdlAudioDevice.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     ks::TerminationSignals terminationSignals(
         [&form](int signal) {
             form.document()->keepNow();
-            form.stopRecording(false);
+            form.recording()->stopRecording(false);
             ks::TerminationSignals::endBySignal(signal);
         },
         [&sessionStore](int) { sessionStore.flush(); });

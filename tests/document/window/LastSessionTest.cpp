@@ -507,10 +507,10 @@ TEST_F(LastSession, AnUnwritableDataFolderShowsTheMarkAndSaysItOnce) {
     EXPECT_TRUE(notKeptMark()->toolTip().contains(document().keepingProblem())) << notKeptMark()->toolTip().toStdString();
     EXPECT_TRUE(notKeptMark()->text().startsWith("NOT KEPT: The folder")) << notKeptMark()->text().toStdString();
     // Shown beside the recording's mark: both fit the corner.
-    ASSERT_TRUE(form->startRecordingTo(file("take.wav")));
+    ASSERT_TRUE(form->recording()->startRecordingTo(file("take.wav")));
     EXPECT_TRUE(form->menuBar()->findChild<QLabel*>("lblrecording")->isVisibleTo(form.get()));
     EXPECT_TRUE(notKeptMark()->isVisibleTo(form.get()));
-    form->stopRecording();
+    form->recording()->stopRecording();
     EXPECT_TRUE(notKeptMark()->isVisibleTo(form.get()));
 
     // Failing again is no news.

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/ExportFeature.h"
 #include "app/RecordingFeature.h"
 #include "engine/Synth.h"
-#include "render/RenderToFile.h"
 
 class QPushButton;
 class QLabel;
@@ -30,12 +30,11 @@ class MidiHost;
 class MidiFeedback;
 class EnginePerformanceSink;
 class DocumentSession;
-class AudioExport;
 class MenuBarCorner;
 
 // The main window: binds the synthesizer's controls to widgets, shows what the sound
 // engine does at display rate and offers the commands. The synthesizer itself lives outside.
-class Form1 : public QMainWindow, private RecordingFeature::Window {
+class Form1 : public QMainWindow, private ExportFeature::Window, private RecordingFeature::Window {
     Q_OBJECT
 public:
     static constexpr int kClientHeight = 710;
@@ -61,12 +60,6 @@ public:
     void mnunew_Click();
     void mnureset_Click();
     void exitCommand();
-    // Export Audio…: asks for a length and a file, then renders on a thread of its own.
-    void exportAudio();
-    // The render itself, with a progress dialog that can cancel it; null while one runs.
-    AudioExport* exportAudioTo(const QString& path, const RenderLength& length);
-    AudioExport* runningExport() const { return export_; }
-    const RenderOutcome& lastExport() const { return lastExport_; }
     void showHelp();
     void showAbout();
 
@@ -83,6 +76,7 @@ public:
     // The bar that offers an earlier run's unsaved work, null until there is one.
     QWidget* restoreBar() const { return restoreBar_; }
 
+    ExportFeature* exporter() const { return export_; }
     RecordingFeature* recording() const { return recording_; }
 
     // How a confirmed exit ends the program: at once, without the unload step.
@@ -102,9 +96,6 @@ public:
     // What the ALSA sequencer input plays into (its thread's lane of the engine).
     EnginePerformanceSink* midiSink() const { return alsaSink_.get(); }
 
-signals:
-    void exportFinished();
-
 protected:
     void closeEvent(QCloseEvent*) override;
     void showEvent(QShowEvent*) override;
@@ -115,7 +106,6 @@ private:
     void buildMenus();      // Form1Commands.cpp
     void nameControls();    // Form1Accessibility.cpp
     void buildMidiMenu();   // Form1Midi.cpp
-    void buildExportMenu(QMenu* file);  // Form1Export.cpp
     void buildDocumentMenus(QMenu* file);  // Form1Document.cpp
     void updateTitle();
     // The feature objects' view of the window.
@@ -145,9 +135,7 @@ private:
     std::unique_ptr<EnginePerformanceSink> alsaSink_, jackSink_;
     std::unique_ptr<MidiHost> midi_;
     DocumentSession* document_ = nullptr;
-    AudioExport* export_ = nullptr;
-    QAction* exportAction_ = nullptr;
-    RenderOutcome lastExport_;
+    ExportFeature* export_ = nullptr;
     QString caption_;
     QString settingsProblemTold_;
     RecordingFeature* recording_ = nullptr;

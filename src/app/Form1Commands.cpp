@@ -24,7 +24,8 @@ void Form1::buildMenus() {
     QMenu* file = menuBar()->addMenu("&file");
     file->setObjectName("mnufile");
     buildDocumentMenus(file);
-    buildExportMenu(file);
+    export_ = new ExportFeature(synth_, *this, this);
+    file->addAction(export_->action());
     recording_ = new RecordingFeature(synth_, *this, this);
     file->addAction(recording_->action());
     item(file, "mnunew", "New Drawing", Qt::Key_D, &Form1::mnunew_Click);

@@ -12,7 +12,6 @@
 #include "dialogs/FrmAbout.h"
 #include "keyboard/qt/KeyboardPicture.h"
 #include "midi/qt/MidiHost.h"
-#include "midi/EnginePerformanceSink.h"
 #include "sound/qt/ScopeView.h"
 #include "ui/LampWidget.h"
 #include "ui/OptionButtons.h"
@@ -61,7 +60,7 @@ bool Form1::load() {
 }
 
 void Form1::refreshDisplays() {
-    showMidi();
+    midi_->showInput();
     if (!synth_.pull()) return;
     for (auto* s : scopes_)
         if (s) s->refresh();

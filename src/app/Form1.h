@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ExportFeature.h"
+#include "app/MidiFeature.h"
 #include "app/RecordingFeature.h"
 #include "engine/Synth.h"
 
@@ -27,14 +28,13 @@ class MainSurface;
 class DialogHelp;
 class FrmAbout;
 class MidiHost;
-class MidiFeedback;
-class EnginePerformanceSink;
 class DocumentSession;
 class MenuBarCorner;
 
 // The main window: binds the synthesizer's controls to widgets, shows what the sound
 // engine does at display rate and offers the commands. The synthesizer itself lives outside.
-class Form1 : public QMainWindow, private ExportFeature::Window, private RecordingFeature::Window {
+class Form1 : public QMainWindow, private ExportFeature::Window,
+              private MidiFeature::Window, private RecordingFeature::Window {
     Q_OBJECT
 public:
     static constexpr int kClientHeight = 710;
@@ -92,9 +92,8 @@ public:
     LampWidget* lamp(const QString& name) const;
     DialogHelp* helpDialog() const { return help_; }
     FrmAbout* aboutDialog() const { return about_; }
-    MidiHost* midi() const { return midi_.get(); }
-    // What the ALSA sequencer input plays into (its thread's lane of the engine).
-    EnginePerformanceSink* midiSink() const { return alsaSink_.get(); }
+    MidiFeature* midiFeature() const { return midi_; }
+    MidiHost* midi() const { return midi_->host(); }
 
 protected:
     void closeEvent(QCloseEvent*) override;
@@ -105,7 +104,6 @@ private:
     void buildControls();   // Form1Layout.cpp
     void buildMenus();      // Form1Commands.cpp
     void nameControls();    // Form1Accessibility.cpp
-    void buildMidiMenu();   // Form1Midi.cpp
     void buildDocumentMenus(QMenu* file);  // Form1Document.cpp
     void updateTitle();
     // The feature objects' view of the window.
@@ -116,7 +114,6 @@ private:
     void showKeeping();
     void placeHelpBeside();
     void refreshDisplays();
-    void showMidi();  // the key lamp and tempo that MIDI input set, Form1Midi.cpp
 
     Synth& synth_;
     MainSurface* surface_ = nullptr;
@@ -130,10 +127,7 @@ private:
     QTimer* displayRefresh_ = nullptr;
     DialogHelp* help_ = nullptr;
     FrmAbout* about_ = nullptr;
-    // MIDI input ends (its threads joined) before the sinks it calls go.
-    std::unique_ptr<MidiFeedback> midiFeedback_;
-    std::unique_ptr<EnginePerformanceSink> alsaSink_, jackSink_;
-    std::unique_ptr<MidiHost> midi_;
+    MidiFeature* midi_ = nullptr;
     DocumentSession* document_ = nullptr;
     ExportFeature* export_ = nullptr;
     QString caption_;

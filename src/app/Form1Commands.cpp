@@ -31,7 +31,9 @@ void Form1::buildMenus() {
     item(file, "mnunew", "New Drawing", Qt::Key_D, &Form1::mnunew_Click);
     item(file, "mnureset", "Reset synth", Qt::Key_R, &Form1::mnureset_Click);
     item(file, "mnexit", "Exit", Qt::Key_Q, &Form1::exitCommand);
-    buildMidiMenu();
+    midi_ = new MidiFeature(synth_, *this, this);
+    connect(midi_, &MidiFeature::settingsNotWritten, this, &Form1::tellSettingsNotWritten);
+    menuBar()->addMenu(midi_->menu());
     QMenu* help = menuBar()->addMenu("Help");
     help->setObjectName("mnuhelp");
     item(help, "mnuinfo", "info", Qt::Key_H, &Form1::showHelp);

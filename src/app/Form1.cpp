@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "app/DocumentSession.h"
 #include "app/MainSurface.h"
 #include "board/qt/DrawingBoard.h"
 #include "dialogs/DialogHelp.h"
@@ -14,6 +15,7 @@
 #include "midi/qt/MidiHost.h"
 #include "sound/qt/ScopeView.h"
 #include "ui/LampWidget.h"
+#include "ui/MenuBarCorner.h"
 #include "ui/OptionButtons.h"
 #include "ui/SliderWidget.h"
 
@@ -78,6 +80,23 @@ void Form1::closeEvent(QCloseEvent* e) {
     recording_->stopRecording();
     synth_.ReleaseAudio();
     QMainWindow::closeEvent(e);
+}
+
+void Form1::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    // Start-up is done before the window is first shown: its state is the history's first.
+    documents_->session().start();
+}
+
+QWidget* Form1::panel() { return surface_; }
+
+MenuBarCorner& Form1::menuBarCorner() {
+    if (!menuBarCorner_) {
+        // Beside the menus, so the client area keeps its layout.
+        menuBarCorner_ = new MenuBarCorner(menuBar());
+        menuBar()->setCornerWidget(menuBarCorner_, Qt::TopRightCorner);
+    }
+    return *menuBarCorner_;
 }
 
 QPushButton* Form1::button(const QString& name) const { return findChild<QPushButton*>(name); }

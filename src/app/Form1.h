@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/DocumentFeature.h"
 #include "app/ExportFeature.h"
 #include "app/MidiFeature.h"
 #include "app/RecordingFeature.h"
@@ -28,13 +29,15 @@ class MainSurface;
 class DialogHelp;
 class FrmAbout;
 class MidiHost;
-class DocumentSession;
 class MenuBarCorner;
 
 // The main window: binds the synthesizer's controls to widgets, shows what the sound
 // engine does at display rate and offers the commands. The synthesizer itself lives outside.
-class Form1 : public QMainWindow, private ExportFeature::Window,
-              private MidiFeature::Window, private RecordingFeature::Window {
+class Form1 : public QMainWindow,
+              private DocumentFeature::Window,
+              private ExportFeature::Window,
+              private MidiFeature::Window,
+              private RecordingFeature::Window {
     Q_OBJECT
 public:
     static constexpr int kClientHeight = 710;
@@ -63,19 +66,8 @@ public:
     void showHelp();
     void showAbout();
 
-    // Documents (Form1Document.cpp). Each message box names the file and the reason of a failure.
-    void openDocument();                      // asks for the file
-    bool openDocumentFile(const QString& path);
-    bool saveDocument();                      // into the open document's file, or asks for one
-    bool saveDocumentAs();                    // asks for the file
-    bool saveDocumentTo(const QString& path);
-    void reopenLastSession();
-    // The settings file could not be written: told once for each reason in a run.
-    void tellSettingsNotWritten(const QString& reason);
-    DocumentSession* document() const { return document_; }
-    // The bar that offers an earlier run's unsaved work, null until there is one.
-    QWidget* restoreBar() const { return restoreBar_; }
-
+    // The feature objects the window is composed with.
+    DocumentFeature* documents() const { return documents_; }
     ExportFeature* exporter() const { return export_; }
     RecordingFeature* recording() const { return recording_; }
 
@@ -104,14 +96,14 @@ private:
     void buildControls();   // Form1Layout.cpp
     void buildMenus();      // Form1Commands.cpp
     void nameControls();    // Form1Accessibility.cpp
-    void buildDocumentMenus(QMenu* file);  // Form1Document.cpp
-    void updateTitle();
     // The feature objects' view of the window.
     QWidget* windowWidget() override { return this; }
+    DrawingBoard& drawingBoard() override { return *board_; }
+    QWidget* panel() override;
+    int barWidth() override { return kNarrowClientWidth; }
+    QString title() override { return windowTitle(); }
+    void setTitle(const QString& title) override { setWindowTitle(title); }
     MenuBarCorner& menuBarCorner() override;  // made at its first use
-    void buildSessionMarks();  // Form1Document.cpp
-    void showOffer();
-    void showKeeping();
     void placeHelpBeside();
     void refreshDisplays();
 
@@ -128,14 +120,10 @@ private:
     DialogHelp* help_ = nullptr;
     FrmAbout* about_ = nullptr;
     MidiFeature* midi_ = nullptr;
-    DocumentSession* document_ = nullptr;
+    DocumentFeature* documents_ = nullptr;
     ExportFeature* export_ = nullptr;
-    QString caption_;
-    QString settingsProblemTold_;
     RecordingFeature* recording_ = nullptr;
     MenuBarCorner* menuBarCorner_ = nullptr;
-    QLabel* keepLamp_ = nullptr;
-    QWidget* restoreBar_ = nullptr;
 };
 
 }  // namespace ks

@@ -1,12 +1,15 @@
 // The main window's buttons and menus, and the commands behind them.
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 
 #include "app/DocumentSession.h"
 #include "app/Form1.h"
 #include "dialogs/DialogHelp.h"
+#include "dialogs/DialogPlacement.h"
 #include "dialogs/FrmAbout.h"
 #include "ui/LampWidget.h"
 #include "ui/MessageBox.h"
@@ -23,7 +26,10 @@ void Form1::buildMenus() {
     };
     QMenu* file = menuBar()->addMenu("&file");
     file->setObjectName("mnufile");
-    buildDocumentMenus(file);
+    documents_ = new DocumentFeature(synth_, *this, this);
+    documents_->recordChangesOf(sliders_, *optraw_, "Draw Mode");
+    file->addActions(documents_->fileActions());
+    menuBar()->addMenu(documents_->editMenu());
     export_ = new ExportFeature(synth_, *this, this);
     file->addAction(export_->action());
     recording_ = new RecordingFeature(synth_, *this, this);
@@ -32,7 +38,7 @@ void Form1::buildMenus() {
     item(file, "mnureset", "Reset synth", Qt::Key_R, &Form1::mnureset_Click);
     item(file, "mnexit", "Exit", Qt::Key_Q, &Form1::exitCommand);
     midi_ = new MidiFeature(synth_, *this, this);
-    connect(midi_, &MidiFeature::settingsNotWritten, this, &Form1::tellSettingsNotWritten);
+    connect(midi_, &MidiFeature::settingsNotWritten, documents_, &DocumentFeature::tellSettingsNotWritten);
     menuBar()->addMenu(midi_->menu());
     QMenu* help = menuBar()->addMenu("Help");
     help->setObjectName("mnuhelp");
@@ -50,14 +56,13 @@ void Form1::buildMenus() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == this && event->type() == QEvent::Close) document_->keepNow();
     // A swatch is clicked, as a button is: left button released over it.
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (int i = 0; i < 8; ++i)
             if (watched == lamp(QString("lblcolor(%1)").arg(i))) {
                 synth_.paletteClick(i);
-                document_->recordChange("Pen Colour");
+                documents_->session().recordChange("Pen Colour");
                 return true;
             }
     }
@@ -68,26 +73,26 @@ void Form1::cmdplay_Click() { synth_.play(); }
 void Form1::cmdstop_Click() { synth_.stop(); }
 // Every change of the document is one step of the history.
 void Form1::cmdreset_Click() {
-    document_->recordCommand("Reset", [this] { synth_.resetButton(); });
+    documents_->session().recordCommand("Reset", [this] { synth_.resetButton(); });
 }
 void Form1::cmdnew_Click() {
-    document_->recordCommand("Clear Drawing", [this] { synth_.clearBoard(); });
+    documents_->session().recordCommand("Clear Drawing", [this] { synth_.clearBoard(); });
 }
 
 void Form1::mnunew_Click() {
     if (askYesNo(this, "New Drawing?", "New Drawing", QMessageBox::Question, true))
-        document_->recordCommand("New Drawing", [this] { synth_.clearBoard(); });
+        documents_->session().recordCommand("New Drawing", [this] { synth_.clearBoard(); });
 }
 
 void Form1::mnureset_Click() {
     if (askYesNo(this, "Reset Synth?", "Reset Synth", QMessageBox::Question, true))
-        document_->recordCommand("Reset Synth", [this] { synth_.resetSynth(); });
+        documents_->session().recordCommand("Reset Synth", [this] { synth_.resetSynth(); });
 }
 
 void Form1::exitCommand() {
     if (!askYesNo(this, "Exit Kreidon Synth?", "Exit Kreidon", QMessageBox::Critical, false)) return;
     // The program ends at once; only the last session's state is written first.
-    document_->keepNow();
+    documents_->session().keepNow();
     recording_->stopRecording();
     terminate();
 }
@@ -116,6 +121,16 @@ void Form1::showAbout() {
     about_->show();
     about_->raise();
     about_->activateWindow();
+}
+
+void Form1::placeHelpBeside() {
+    // Before its first show the dialog has no frame yet: take the main window's.
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QSize outer = help_->size().grownBy(frame);
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    if (const auto where = besideWindow(frameGeometry(), outer, screen->availableGeometry())) help_->move(*where);
 }
 
 }  // namespace ks

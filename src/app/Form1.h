@@ -1,38 +1,29 @@
 #pragma once
 #include <QMainWindow>
-#include <array>
 #include <functional>
-#include <memory>
-#include <vector>
 
 #include "app/DocumentFeature.h"
 #include "app/ExportFeature.h"
 #include "app/MidiFeature.h"
+#include "app/PanelLayout.h"
 #include "app/RecordingFeature.h"
 #include "engine/Synth.h"
 
 class QPushButton;
-class QLabel;
 class QTimer;
-class QMenu;
-class QAction;
 
 namespace ks {
 
-class SliderWidget;
-class LampWidget;
-class OptionButtons;
-class ScopeView;
-class DrawingBoard;
-class KeyboardPicture;
 class MainSurface;
 class DialogHelp;
 class FrmAbout;
 class MidiHost;
 class MenuBarCorner;
 
-// The main window: binds the synthesizer's controls to widgets, shows what the sound
-// engine does at display rate and offers the commands. The synthesizer itself lives outside.
+// The main window: binds the synthesizer's controls to widgets, shows what the sound engine
+// does at display rate and offers the panel's commands. Documents, export, recording and MIDI
+// are feature objects it is composed with, each owning its menu items and seeing the window
+// only through the narrow interface it declares. The synthesizer itself lives outside.
 class Form1 : public QMainWindow,
               private DocumentFeature::Window,
               private ExportFeature::Window,
@@ -66,26 +57,26 @@ public:
     void showHelp();
     void showAbout();
 
+    // How a confirmed exit ends the program: at once, without the unload step.
+    std::function<void()> terminate;
+
     // The feature objects the window is composed with.
     DocumentFeature* documents() const { return documents_; }
     ExportFeature* exporter() const { return export_; }
     RecordingFeature* recording() const { return recording_; }
-
-    // How a confirmed exit ends the program: at once, without the unload step.
-    std::function<void()> terminate;
+    MidiFeature* midiFeature() const { return midi_; }
+    MidiHost* midi() const { return midi_->host(); }
 
     // Widgets by role, for the layout and for tests.
     MainSurface* surface() { return surface_; }
-    DrawingBoard* board() { return board_; }
-    KeyboardPicture* keys() { return keys_; }
+    DrawingBoard* board() { return controls_.board; }
+    KeyboardPicture* keys() { return controls_.keys; }
     QPushButton* button(const QString& name) const;
     SliderWidget* slider(const QString& name) const;
     ScopeView* scope(DisplayBox box) const;
     LampWidget* lamp(const QString& name) const;
     DialogHelp* helpDialog() const { return help_; }
     FrmAbout* aboutDialog() const { return about_; }
-    MidiFeature* midiFeature() const { return midi_; }
-    MidiHost* midi() const { return midi_->host(); }
 
 protected:
     void closeEvent(QCloseEvent*) override;
@@ -93,37 +84,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControls();   // Form1Layout.cpp
-    void buildMenus();      // Form1Commands.cpp
-    void nameControls();    // Form1Accessibility.cpp
+    void buildMenus();
+    void placeHelpBeside();
+    void refreshDisplays();
+
     // The feature objects' view of the window.
     QWidget* windowWidget() override { return this; }
-    DrawingBoard& drawingBoard() override { return *board_; }
+    DrawingBoard& drawingBoard() override { return *controls_.board; }
     QWidget* panel() override;
     int barWidth() override { return kNarrowClientWidth; }
     QString title() override { return windowTitle(); }
     void setTitle(const QString& title) override { setWindowTitle(title); }
     MenuBarCorner& menuBarCorner() override;  // made at its first use
-    void placeHelpBeside();
-    void refreshDisplays();
 
     Synth& synth_;
     MainSurface* surface_ = nullptr;
-    DrawingBoard* board_ = nullptr;
-    KeyboardPicture* keys_ = nullptr;
-    std::vector<QPushButton*> buttons_;
-    std::vector<SliderWidget*> sliders_;
-    std::vector<LampWidget*> lamps_;
-    std::array<ScopeView*, 4> scopes_{};
-    std::unique_ptr<OptionButtons> optraw_;
+    PanelControls controls_;
     QTimer* displayRefresh_ = nullptr;
     DialogHelp* help_ = nullptr;
     FrmAbout* about_ = nullptr;
-    MidiFeature* midi_ = nullptr;
+    MenuBarCorner* menuBarCorner_ = nullptr;
     DocumentFeature* documents_ = nullptr;
     ExportFeature* export_ = nullptr;
     RecordingFeature* recording_ = nullptr;
-    MenuBarCorner* menuBarCorner_ = nullptr;
+    MidiFeature* midi_ = nullptr;
 };
 
 }  // namespace ks

@@ -1,11 +1,11 @@
 #pragma once
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <memory>
 
 class QAction;
-class QLabel;
 class QTimer;
 class QWidget;
 

@@ -1,21 +1,26 @@
 #include "app/Form1.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <cstdlib>
 
+#include "app/ControlNames.h"
+#include "app/DocumentSession.h"
 #include "app/MainSurface.h"
-#include "board/qt/DrawingBoard.h"
 #include "dialogs/DialogHelp.h"
+#include "dialogs/DialogPlacement.h"
 #include "dialogs/FrmAbout.h"
-#include "keyboard/qt/KeyboardPicture.h"
 #include "midi/qt/MidiHost.h"
-#include "midi/EnginePerformanceSink.h"
-#include "render/Recorder.h"
 #include "sound/qt/ScopeView.h"
+#include "ui/Fonts.h"
 #include "ui/LampWidget.h"
+#include "ui/MenuBarCorner.h"
+#include "ui/MessageBox.h"
 #include "ui/OptionButtons.h"
 #include "ui/SliderWidget.h"
 
@@ -28,22 +33,69 @@ Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth)
     surface_ = new MainSurface(this);
     surface_->setFixedSize(kWideClientWidth, kClientHeight);
     setCentralWidget(surface_);
-    buildControls();
+    setFont(defaultFont());  // the window's own captions, its menus and every control
+    controls_ = buildPanel(synth_, surface_);
+    for (LampWidget* l : controls_.lamps)
+        if (l->objectName().startsWith("lblcolor")) l->installEventFilter(this);  // clicked as buttons are
+
+    // The features, in the order their marks sit in the menu bar's corner.
+    documents_ = new DocumentFeature(synth_, *this, this);
+    documents_->recordChangesOf(controls_.sliders, *controls_.optraw, "Draw Mode");
+    export_ = new ExportFeature(synth_, *this, this);
+    recording_ = new RecordingFeature(synth_, *this, this);
+    midi_ = new MidiFeature(synth_, *this, this);
+    // The MIDI choices live in the same settings file as the recent files: told once per reason.
+    connect(midi_, &MidiFeature::settingsNotWritten, documents_, &DocumentFeature::tellSettingsNotWritten);
     buildMenus();
-    nameControls();
+
+    nameControls(surface_);
     // The scopes and meters repaint many times a second and overlap nothing: on top of the
     // stacking order, a repaint has no sibling above it for Qt to cut out of its region.
-    for (auto* view : scopes_) view->raise();
+    for (auto* view : controls_.scopes) view->raise();
     // Created at the full width; start-up narrows it before it is first shown.
     setWide(true);
 }
 
 Form1::~Form1() {
-    stopRecording(false);
+    recording_->stopRecording(false);
     // The dialogs die with the window's children, after this object is gone: their
     // signals must not reach it then.
     if (about_) about_->disconnect(this);
     if (help_) help_->disconnect(this);
+}
+
+// The menus as the person sees them, each feature's items where they belong.
+void Form1::buildMenus() {
+    // The shortcuts work from every window of the program (the help and about dialogs
+    // too), never past an open question, which blocks them as it blocks all input.
+    auto item = [this](QMenu* menu, const char* name, const char* text, Qt::Key key, void (Form1::*command)()) {
+        QAction* action = menu->addAction(text, QKeySequence(Qt::CTRL | key), this, command);
+        action->setObjectName(name);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    };
+    QMenu* file = menuBar()->addMenu("&file");
+    file->setObjectName("mnufile");
+    file->addActions(documents_->fileActions());
+    menuBar()->addMenu(documents_->editMenu());
+    file->addAction(export_->action());
+    file->addAction(recording_->action());
+    item(file, "mnunew", "New Drawing", Qt::Key_D, &Form1::mnunew_Click);
+    item(file, "mnureset", "Reset synth", Qt::Key_R, &Form1::mnureset_Click);
+    item(file, "mnexit", "Exit", Qt::Key_Q, &Form1::exitCommand);
+    menuBar()->addMenu(midi_->menu());
+    QMenu* help = menuBar()->addMenu("Help");
+    help->setObjectName("mnuhelp");
+    item(help, "mnuinfo", "info", Qt::Key_H, &Form1::showHelp);
+    item(help, "mnuabout", "About", Qt::Key_A, &Form1::showAbout);
+
+    connect(button("cmdplay"), &QPushButton::clicked, this, &Form1::cmdplay_Click);
+    connect(button("cmdstop"), &QPushButton::clicked, this, &Form1::cmdstop_Click);
+    connect(button("cmdreset"), &QPushButton::clicked, this, &Form1::cmdreset_Click);
+    connect(button("cmdnew"), &QPushButton::clicked, this, &Form1::cmdnew_Click);
+    connect(button("cmdhelp"), &QPushButton::clicked, this, &Form1::showHelp);
+    connect(button("cmdexit"), &QPushButton::clicked, this, &Form1::exitCommand);
+    connect(button("Command2"), &QPushButton::clicked, this, [this] { setWide(true); });
+    connect(button("Command3"), &QPushButton::clicked, this, [this] { setWide(false); });
 }
 
 bool Form1::load() {
@@ -62,9 +114,9 @@ bool Form1::load() {
 }
 
 void Form1::refreshDisplays() {
-    showMidi();
+    midi_->showInput();
     if (!synth_.pull()) return;
-    for (auto* s : scopes_)
+    for (auto* s : controls_.scopes)
         if (s) s->refresh();
 }
 
@@ -77,14 +129,109 @@ void Form1::setWide(bool wide) {
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
-    stopRecording();
+    recording_->stopRecording();
     synth_.ReleaseAudio();
     QMainWindow::closeEvent(e);
+}
+
+void Form1::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    // Start-up is done before the window is first shown: its state is the history's first.
+    documents_->session().start();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    // A swatch is clicked, as a button is: left button released over it.
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (int i = 0; i < 8; ++i)
+            if (watched == lamp(QString("lblcolor(%1)").arg(i))) {
+                synth_.paletteClick(i);
+                documents_->session().recordChange("Pen Colour");
+                return true;
+            }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::cmdplay_Click() { synth_.play(); }
+void Form1::cmdstop_Click() { synth_.stop(); }
+// Every change of the document is one step of the history.
+void Form1::cmdreset_Click() {
+    documents_->session().recordCommand("Reset", [this] { synth_.resetButton(); });
+}
+void Form1::cmdnew_Click() {
+    documents_->session().recordCommand("Clear Drawing", [this] { synth_.clearBoard(); });
+}
+
+void Form1::mnunew_Click() {
+    if (askYesNo(this, "New Drawing?", "New Drawing", QMessageBox::Question, true))
+        documents_->session().recordCommand("New Drawing", [this] { synth_.clearBoard(); });
+}
+
+void Form1::mnureset_Click() {
+    if (askYesNo(this, "Reset Synth?", "Reset Synth", QMessageBox::Question, true))
+        documents_->session().recordCommand("Reset Synth", [this] { synth_.resetSynth(); });
+}
+
+void Form1::exitCommand() {
+    if (!askYesNo(this, "Exit Kreidon Synth?", "Exit Kreidon", QMessageBox::Critical, false)) return;
+    // The program ends at once; only the last session's state is written first.
+    documents_->session().keepNow();
+    recording_->stopRecording();
+    terminate();
+}
+
+void Form1::showHelp() {
+    if (!help_) {
+        help_ = new DialogHelp(this);
+        connect(help_, &DialogHelp::widenRequested, this, [this] { setWide(true); });
+    }
+    if (!help_->isVisible()) placeHelpBeside();
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+void Form1::placeHelpBeside() {
+    // Before its first show the dialog has no frame yet: take the main window's.
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QSize outer = help_->size().grownBy(frame);
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    if (const auto where = besideWindow(frameGeometry(), outer, screen->availableGeometry())) help_->move(*where);
+}
+
+void Form1::showAbout() {
+    if (!about_) {
+        FrmAbout* about = about_ = new FrmAbout(this);
+        // Closing destroys it later; from the close on, the next request builds a new one.
+        auto forget = [this, about] {
+            if (about_ == about) about_ = nullptr;
+        };
+        connect(about, &QDialog::finished, this, forget);
+        connect(about, &QObject::destroyed, this, forget);
+    }
+    about_->show();
+    about_->raise();
+    about_->activateWindow();
+}
+
+QWidget* Form1::panel() { return surface_; }
+
+MenuBarCorner& Form1::menuBarCorner() {
+    if (!menuBarCorner_) {
+        // Beside the menus, so the client area keeps its layout.
+        menuBarCorner_ = new MenuBarCorner(menuBar());
+        menuBar()->setCornerWidget(menuBarCorner_, Qt::TopRightCorner);
+    }
+    return *menuBarCorner_;
 }
 
 QPushButton* Form1::button(const QString& name) const { return findChild<QPushButton*>(name); }
 SliderWidget* Form1::slider(const QString& name) const { return findChild<SliderWidget*>(name); }
 LampWidget* Form1::lamp(const QString& name) const { return findChild<LampWidget*>(name); }
-ScopeView* Form1::scope(DisplayBox box) const { return scopes_[static_cast<int>(box)]; }
+ScopeView* Form1::scope(DisplayBox box) const { return controls_.scopes[static_cast<int>(box)]; }
 
 }  // namespace ks

@@ -1,41 +1,34 @@
 #pragma once
 #include <QMainWindow>
-#include <array>
 #include <functional>
-#include <memory>
-#include <vector>
 
+#include "app/DocumentFeature.h"
+#include "app/ExportFeature.h"
+#include "app/MidiFeature.h"
+#include "app/PanelLayout.h"
+#include "app/RecordingFeature.h"
 #include "engine/Synth.h"
-#include "render/RenderToFile.h"
 
 class QPushButton;
-class QLabel;
 class QTimer;
-class QMenu;
-class QAction;
 
 namespace ks {
 
-class SliderWidget;
-class LampWidget;
-class OptionButtons;
-class ScopeView;
-class DrawingBoard;
-class KeyboardPicture;
 class MainSurface;
 class DialogHelp;
 class FrmAbout;
 class MidiHost;
-class MidiFeedback;
-class EnginePerformanceSink;
-class DocumentSession;
-class AudioExport;
-class Recorder;
 class MenuBarCorner;
 
-// The main window: binds the synthesizer's controls to widgets, shows what the sound
-// engine does at display rate and offers the commands. The synthesizer itself lives outside.
-class Form1 : public QMainWindow {
+// The main window: binds the synthesizer's controls to widgets, shows what the sound engine
+// does at display rate and offers the panel's commands. Documents, export, recording and MIDI
+// are feature objects it is composed with, each owning its menu items and seeing the window
+// only through the narrow interface it declares. The synthesizer itself lives outside.
+class Form1 : public QMainWindow,
+              private DocumentFeature::Window,
+              private ExportFeature::Window,
+              private MidiFeature::Window,
+              private RecordingFeature::Window {
     Q_OBJECT
 public:
     static constexpr int kClientHeight = 710;
@@ -61,53 +54,29 @@ public:
     void mnunew_Click();
     void mnureset_Click();
     void exitCommand();
-    // Export Audio…: asks for a length and a file, then renders on a thread of its own.
-    void exportAudio();
-    // The render itself, with a progress dialog that can cancel it; null while one runs.
-    AudioExport* exportAudioTo(const QString& path, const RenderLength& length);
-    AudioExport* runningExport() const { return export_; }
-    const RenderOutcome& lastExport() const { return lastExport_; }
     void showHelp();
     void showAbout();
-
-    // Documents (Form1Document.cpp). Each message box names the file and the reason of a failure.
-    void openDocument();                      // asks for the file
-    bool openDocumentFile(const QString& path);
-    bool saveDocument();                      // into the open document's file, or asks for one
-    bool saveDocumentAs();                    // asks for the file
-    bool saveDocumentTo(const QString& path);
-    void reopenLastSession();
-    // The settings file could not be written: told once for each reason in a run.
-    void tellSettingsNotWritten(const QString& reason);
-    DocumentSession* document() const { return document_; }
-    // The bar that offers an earlier run's unsaved work, null until there is one.
-    QWidget* restoreBar() const { return restoreBar_; }
-
-    // Recording (Form1Record.cpp): every block the audio device is given also goes into the
-    // file. A failure is told in a message box unless `tell` is false (the window going away).
-    bool startRecordingTo(const QString& path);
-    void stopRecording(bool tell = true);
-    bool isRecording() const;
 
     // How a confirmed exit ends the program: at once, without the unload step.
     std::function<void()> terminate;
 
+    // The feature objects the window is composed with.
+    DocumentFeature* documents() const { return documents_; }
+    ExportFeature* exporter() const { return export_; }
+    RecordingFeature* recording() const { return recording_; }
+    MidiFeature* midiFeature() const { return midi_; }
+    MidiHost* midi() const { return midi_->host(); }
+
     // Widgets by role, for the layout and for tests.
     MainSurface* surface() { return surface_; }
-    DrawingBoard* board() { return board_; }
-    KeyboardPicture* keys() { return keys_; }
+    DrawingBoard* board() { return controls_.board; }
+    KeyboardPicture* keys() { return controls_.keys; }
     QPushButton* button(const QString& name) const;
     SliderWidget* slider(const QString& name) const;
     ScopeView* scope(DisplayBox box) const;
     LampWidget* lamp(const QString& name) const;
     DialogHelp* helpDialog() const { return help_; }
     FrmAbout* aboutDialog() const { return about_; }
-    MidiHost* midi() const { return midi_.get(); }
-    // What the ALSA sequencer input plays into (its thread's lane of the engine).
-    EnginePerformanceSink* midiSink() const { return alsaSink_.get(); }
-
-signals:
-    void exportFinished();
 
 protected:
     void closeEvent(QCloseEvent*) override;
@@ -115,53 +84,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControls();   // Form1Layout.cpp
-    void buildMenus();      // Form1Commands.cpp
-    void nameControls();    // Form1Accessibility.cpp
-    void buildMidiMenu();   // Form1Midi.cpp
-    void buildExportMenu(QMenu* file);  // Form1Export.cpp
-    void buildDocumentMenus(QMenu* file);  // Form1Document.cpp
-    void buildRecordMenu(QMenu* file);     // Form1Record.cpp
-    void startRecording();                 // asks for the file
-    void showRecording();
-    void updateTitle();
-    MenuBarCorner* menuBarCorner();  // made at its first use
-    void buildSessionMarks();  // Form1Document.cpp
-    void showOffer();
-    void showKeeping();
+    void buildMenus();
     void placeHelpBeside();
     void refreshDisplays();
-    void showMidi();  // the key lamp and tempo that MIDI input set, Form1Midi.cpp
+
+    // The feature objects' view of the window.
+    QWidget* windowWidget() override { return this; }
+    DrawingBoard& drawingBoard() override { return *controls_.board; }
+    QWidget* panel() override;
+    int barWidth() override { return kNarrowClientWidth; }
+    QString title() override { return windowTitle(); }
+    void setTitle(const QString& title) override { setWindowTitle(title); }
+    MenuBarCorner& menuBarCorner() override;  // made at its first use
 
     Synth& synth_;
     MainSurface* surface_ = nullptr;
-    DrawingBoard* board_ = nullptr;
-    KeyboardPicture* keys_ = nullptr;
-    std::vector<QPushButton*> buttons_;
-    std::vector<SliderWidget*> sliders_;
-    std::vector<LampWidget*> lamps_;
-    std::array<ScopeView*, 4> scopes_{};
-    std::unique_ptr<OptionButtons> optraw_;
+    PanelControls controls_;
     QTimer* displayRefresh_ = nullptr;
     DialogHelp* help_ = nullptr;
     FrmAbout* about_ = nullptr;
-    // MIDI input ends (its threads joined) before the sinks it calls go.
-    std::unique_ptr<MidiFeedback> midiFeedback_;
-    std::unique_ptr<EnginePerformanceSink> alsaSink_, jackSink_;
-    std::unique_ptr<MidiHost> midi_;
-    DocumentSession* document_ = nullptr;
-    AudioExport* export_ = nullptr;
-    QAction* exportAction_ = nullptr;
-    RenderOutcome lastExport_;
-    QString caption_;
-    QString settingsProblemTold_;
-    std::unique_ptr<Recorder> recorder_;
-    QAction* recordAction_ = nullptr;
-    QLabel* recordLamp_ = nullptr;
-    QTimer* recordWatch_ = nullptr;
     MenuBarCorner* menuBarCorner_ = nullptr;
-    QLabel* keepLamp_ = nullptr;
-    QWidget* restoreBar_ = nullptr;
+    DocumentFeature* documents_ = nullptr;
+    ExportFeature* export_ = nullptr;
+    RecordingFeature* recording_ = nullptr;
+    MidiFeature* midi_ = nullptr;
 };
 
 }  // namespace ks

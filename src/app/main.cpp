@@ -9,6 +9,7 @@
 #include "app/DocumentSession.h"
 #include "app/TerminationSignals.h"
 #include "app/Form1.h"
+#include "app/RecordingFeature.h"
 #include "engine/Synth.h"
 #include "midi/qt/MidiHost.h"
 #include "sound/sdl/SdlAudioDevice.h"
@@ -39,16 +40,16 @@ int main(int argc, char** argv) {
     // Ended by a signal, the program ends as before, but with the last session kept first.
     // Should the user-interface thread be too busy to do that, what the session's writer
     // already holds is written out from the signal's watcher thread, and the program ends.
-    ks::SessionStore& sessionStore = form.document()->sessionStore();
+    ks::SessionStore& sessionStore = form.documents()->session().sessionStore();
     ks::TerminationSignals terminationSignals(
         [&form](int signal) {
-            form.document()->keepNow();
-            form.stopRecording(false);
+            form.documents()->session().keepNow();
+            form.recording()->stopRecording(false);
             ks::TerminationSignals::endBySignal(signal);
         },
         [&sessionStore](int) { sessionStore.flush(); });
     // A document named on the command line opens once start-up is done and the window is up.
     if (!commandLine.document.isEmpty())
-        QTimer::singleShot(0, &form, [&form, path = commandLine.document] { form.openDocumentFile(path); });
+        QTimer::singleShot(0, &form, [&form, path = commandLine.document] { form.documents()->openDocumentFile(path); });
     return app.exec();
 }

@@ -92,10 +92,10 @@ TEST_F(RecordAudio, HoldsExactlyWhatTheDeviceWasGivenWhileAPatternPlays) {
     QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
     runFor(300);
     const std::string take = dir.filePath("take.wav").toStdString();
-    ASSERT_TRUE(form->startRecordingTo(QString::fromStdString(take)));
+    ASSERT_TRUE(form->recording()->startRecordingTo(QString::fromStdString(take)));
     runFor(3000);
-    form->stopRecording();
-    ASSERT_FALSE(form->isRecording());
+    form->recording()->stopRecording();
+    ASSERT_FALSE(form->recording()->isRecording());
     runFor(300);
     closeWindow();
 

@@ -21,13 +21,13 @@ namespace {
 using ExportAudio = WindowFixture;
 
 // Runs the event loop until the export in progress has ended; false after `ms`.
-bool waitForExport(Form1& form, int ms) {
+bool waitForExport(ExportFeature& exporter, int ms) {
     QEventLoop loop;
-    QObject::connect(&form, &Form1::exportFinished, &loop, &QEventLoop::quit);
+    QObject::connect(&exporter, &ExportFeature::exportFinished, &loop, &QEventLoop::quit);
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!form.runningExport()) return true;
+    if (!exporter.runningExport()) return true;
     loop.exec();
-    return form.runningExport() == nullptr;
+    return exporter.runningExport() == nullptr;
 }
 
 // Export Audio…'s first dialog, the length, answered with its defaults.
@@ -70,16 +70,16 @@ TEST_F(ExportAudio, RendersThePatternWhileTheWindowPlaysOn) {
     ASSERT_TRUE(synth->settle());
     const std::int64_t stepsBefore = synth->snapshot().steps;
     const QString path = dir.filePath("pattern.flac");
-    ASSERT_NE(form->exportAudioTo(path, RenderLength{0, 120}), nullptr);  // two minutes of sound
+    ASSERT_NE(form->exporter()->exportAudioTo(path, RenderLength{0, 120}), nullptr);  // two minutes of sound
     EXPECT_FALSE(item->isEnabled()) << "one export at a time";
     auto* progress = form->findChild<QProgressDialog*>("exportprogress");
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->isVisible());
     EXPECT_FALSE(progress->isModal()) << "the window goes on";
-    ASSERT_TRUE(waitForExport(*form, 60000));
+    ASSERT_TRUE(waitForExport(*form->exporter(), 60000));
     ASSERT_TRUE(synth->settle());
     EXPECT_GT(synth->snapshot().steps, stepsBefore) << "the live sequencer went on meanwhile";
-    EXPECT_EQ(form->lastExport().result, RenderOutcome::Result::Done);
+    EXPECT_EQ(form->exporter()->lastExport().result, RenderOutcome::Result::Done);
     EXPECT_EQ(framesIn(path), 120 * 22050);
     EXPECT_TRUE(item->isEnabled());
 }
@@ -87,19 +87,19 @@ TEST_F(ExportAudio, RendersThePatternWhileTheWindowPlaysOn) {
 TEST_F(ExportAudio, CancelLeavesNoFileAndAFailureSaysWhy) {
     QTemporaryDir dir;
     const QString path = dir.filePath("long.wav");
-    ASSERT_NE(form->exportAudioTo(path, RenderLength{0, 3600}), nullptr);
+    ASSERT_NE(form->exporter()->exportAudioTo(path, RenderLength{0, 3600}), nullptr);
     auto* progress = form->findChild<QProgressDialog*>("exportprogress");
     ASSERT_NE(progress, nullptr);
     runFor(100);
     QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);  // its only button: Cancel
-    ASSERT_TRUE(waitForExport(*form, 10000));
-    EXPECT_EQ(form->lastExport().result, RenderOutcome::Result::Cancelled);
+    ASSERT_TRUE(waitForExport(*form->exporter(), 10000));
+    EXPECT_EQ(form->exporter()->lastExport().result, RenderOutcome::Result::Cancelled);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no partial file";
     EXPECT_EQ(form->findChild<QMessageBox*>("exporterror"), nullptr) << "a cancel is no failure";
 
-    ASSERT_NE(form->exportAudioTo(dir.filePath("missing/x.wav"), RenderLength{1, 0}), nullptr);
-    ASSERT_TRUE(waitForExport(*form, 10000));
-    EXPECT_EQ(form->lastExport().result, RenderOutcome::Result::Failed);
+    ASSERT_NE(form->exporter()->exportAudioTo(dir.filePath("missing/x.wav"), RenderLength{1, 0}), nullptr);
+    ASSERT_TRUE(waitForExport(*form->exporter(), 10000));
+    EXPECT_EQ(form->exporter()->lastExport().result, RenderOutcome::Result::Failed);
     auto* box = form->findChild<QMessageBox*>("exporterror");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->text().contains("x.wav")) << box->text().toStdString();
@@ -118,25 +118,25 @@ TEST_F(ExportAudio, AsksBeforeReplacingTheFileANameWithoutSuffixCompletesTo) {
         old.write("the earlier export");
     }
     QString question;
-    EXPECT_EQ(answerModalsInTurn([&] { form->exportAudio(); },
+    EXPECT_EQ(answerModalsInTurn([&] { form->exporter()->exportAudio(); },
                                  {acceptLength(), typeFileName(dir.path(), "song"),
                                   pressInMessageBox(question, QMessageBox::No), cancelDialog()}),
               4u);
     EXPECT_TRUE(question.contains("song.wav")) << question.toStdString();
     EXPECT_TRUE(question.contains("replace")) << question.toStdString();
-    EXPECT_EQ(form->runningExport(), nullptr) << "No exports nothing";
+    EXPECT_EQ(form->exporter()->runningExport(), nullptr) << "No exports nothing";
     EXPECT_EQ(contentsOf(song), "the earlier export");
     EXPECT_EQ(everythingIn(dir.path()), QStringList{"song.wav"});
 
     question.clear();
-    EXPECT_EQ(answerModalsInTurn([&] { form->exportAudio(); },
+    EXPECT_EQ(answerModalsInTurn([&] { form->exporter()->exportAudio(); },
                                  {acceptLength(), typeFileName(dir.path(), "song"),
                                   pressInMessageBox(question, QMessageBox::Yes)}),
               3u);
     EXPECT_TRUE(question.contains("song.wav")) << question.toStdString();
-    ASSERT_NE(form->runningExport(), nullptr);
-    ASSERT_TRUE(waitForExport(*form, 60000));
-    EXPECT_EQ(form->lastExport().result, RenderOutcome::Result::Done) << form->lastExport().error;
+    ASSERT_NE(form->exporter()->runningExport(), nullptr);
+    ASSERT_TRUE(waitForExport(*form->exporter(), 60000));
+    EXPECT_EQ(form->exporter()->lastExport().result, RenderOutcome::Result::Done) << form->exporter()->lastExport().error;
     EXPECT_GT(framesIn(song), 0);
     EXPECT_EQ(everythingIn(dir.path()), QStringList{"song.wav"});
 }
@@ -164,17 +164,17 @@ TEST_F(ExportAudio, CompletesABareNameByTheFilterAndRefusesAnyOtherSuffix) {
         QString refusal;
         std::vector<ModalAnswer> answers{acceptLength(), typeFileName(dir.path(), c.typed, c.filter)};
         if (!c.written) answers.insert(answers.end(), {pressInMessageBox(refusal, QMessageBox::Ok), cancelDialog()});
-        EXPECT_EQ(answerModalsInTurn([&] { form->exportAudio(); }, answers), answers.size());
+        EXPECT_EQ(answerModalsInTurn([&] { form->exporter()->exportAudio(); }, answers), answers.size());
         if (c.written) {
-            ASSERT_NE(form->runningExport(), nullptr);
-            ASSERT_TRUE(waitForExport(*form, 60000));
-            EXPECT_EQ(form->lastExport().result, RenderOutcome::Result::Done) << form->lastExport().error;
+            ASSERT_NE(form->exporter()->runningExport(), nullptr);
+            ASSERT_TRUE(waitForExport(*form->exporter(), 60000));
+            EXPECT_EQ(form->exporter()->lastExport().result, RenderOutcome::Result::Done) << form->exporter()->lastExport().error;
             EXPECT_GT(framesIn(dir.filePath(c.written)), 0);
             EXPECT_EQ(everythingIn(dir.path()), QStringList{c.written});
         } else {
             EXPECT_TRUE(refusal.contains(c.typed)) << refusal.toStdString();
             EXPECT_TRUE(refusal.contains(".wav") && refusal.contains(".flac")) << refusal.toStdString();
-            EXPECT_EQ(form->runningExport(), nullptr);
+            EXPECT_EQ(form->exporter()->runningExport(), nullptr);
             EXPECT_EQ(everythingIn(dir.path()), QStringList()) << "nothing is written";
         }
     }

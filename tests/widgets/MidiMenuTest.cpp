@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Midi, MidiDamagedSettings,
 // A MIDI input's thread plays into the engine: notes, transport and tempo land on the sound
 // timeline, and the window shows the key lamp and the tempo slider at display rate.
 TEST_F(MidiMenu, InputThreadPlaysIntoTheEngineAndTheWindowShowsIt) {
-    EnginePerformanceSink& sink = *form->midiSink();
+    EnginePerformanceSink& sink = *form->midiFeature()->alsaSink();
     auto& p = synth->panel;
     auto fromThread = [](auto call) { std::thread(call).join(); };
     auto now = [] {

@@ -9,27 +9,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <sndfile.h>
 
 #include "../render/SmallDisk.h"
 #include "../render/WavHeader.h"
 #include "ModalAnswers.h"
+#include "RecordedFile.h"
 #include "WindowFixture.h"
 
 using namespace ks;
 using namespace ks::test;
 
 namespace {
-
-// Frames of a 16-bit mono 22050 Hz audio file, or -1 when it is no such file.
-long long audioFrames(const QString& path) {
-    SF_INFO info{};
-    SNDFILE* sf = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
-    if (!sf) return -1;
-    sf_close(sf);
-    const bool ours = info.samplerate == 22050 && info.channels == 1 && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
-    return ours ? info.frames : -1;
-}
 
 class Record : public WindowFixture {
 protected:
@@ -70,7 +60,7 @@ protected:
         return text;
     }
     void expectNotRecording() {
-        EXPECT_FALSE(form->isRecording());
+        EXPECT_FALSE(form->recording()->isRecording());
         EXPECT_FALSE(recordItem()->isChecked());
         EXPECT_FALSE(lamp()->isVisible());
     }
@@ -103,7 +93,7 @@ TEST_F(Record, RecordsIntoTheChosenFileUntilUncheckedWithTheLampOnMeanwhile) {
         SCOPED_TRACE(name);
         const QString path = dir.filePath(name);
         startWithDialog(path);
-        ASSERT_TRUE(form->isRecording());
+        ASSERT_TRUE(form->recording()->isRecording());
         EXPECT_TRUE(recordItem()->isChecked());
         EXPECT_TRUE(lamp()->isVisible());
         EXPECT_EQ(lamp()->text(), "REC");
@@ -127,7 +117,7 @@ TEST_F(Record, CancellingTheDialogLeavesItUnchecked) {
 
 TEST_F(Record, AFolderThatCannotBeWrittenIsToldAndLeavesNoFile) {
     const QString path = dir.filePath("missing/take.wav");
-    const QString text = messageOf([&](bool&) { form->startRecordingTo(path); });
+    const QString text = messageOf([&](bool&) { form->recording()->startRecordingTo(path); });
     EXPECT_TRUE(text.contains("take.wav")) << text.toStdString();
     EXPECT_TRUE(text.contains("cannot write into the folder")) << text.toStdString();
     expectNotRecording();
@@ -140,7 +130,7 @@ TEST_F(Record, AFullDiskStopsTheRecordingWithAMessageAndKeepsAValidFile) {
         SmallDisk disk(dir.path().toStdString());
         path = QString::fromStdString((disk.path() / "full.wav").string());
         QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
-        ASSERT_TRUE(form->startRecordingTo(path));
+        ASSERT_TRUE(form->recording()->startRecordingTo(path));
         // 64 KiB hold 1.5 s of sound.
         const QString text = messageOf([&](bool& answered) {
             for (int i = 0; i < 100 && !answered; ++i) runFor(100);
@@ -156,7 +146,7 @@ TEST_F(Record, AFullDiskStopsTheRecordingWithAMessageAndKeepsAValidFile) {
 
 TEST_F(Record, ClosingTheWindowFinishesTheFile) {
     const QString path = dir.filePath("closed.wav");
-    ASSERT_TRUE(form->startRecordingTo(path));
+    ASSERT_TRUE(form->recording()->startRecordingTo(path));
     runFor(300);
     EXPECT_TRUE(QFileInfo::exists(path)) << "the recording is written where it was asked for from the start";
     form->close();
@@ -165,7 +155,7 @@ TEST_F(Record, ClosingTheWindowFinishesTheFile) {
 
 TEST_F(Record, ExitFinishesTheFileBeforeTheProgramEnds) {
     const QString path = dir.filePath("exit.wav");
-    ASSERT_TRUE(form->startRecordingTo(path));
+    ASSERT_TRUE(form->recording()->startRecordingTo(path));
     runFor(300);
     long long framesAtEnd = -2;
     form->terminate = [&] {
@@ -182,7 +172,7 @@ TEST_F(Record, ExitFinishesTheFileBeforeTheProgramEnds) {
 TEST_F(Record, TheFilePlaysWhileTheRecordingGoesOn) {
     const QString path = dir.filePath("going.wav");
     QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
-    ASSERT_TRUE(form->startRecordingTo(path));
+    ASSERT_TRUE(form->recording()->startRecordingTo(path));
     long long frames = -1;
     for (int i = 0; i < 200 && frames < 22050; ++i) {
         runFor(100);
@@ -190,8 +180,8 @@ TEST_F(Record, TheFilePlaysWhileTheRecordingGoesOn) {
     }
     EXPECT_GE(frames, 22050) << "a second of sound is not yet in the file's header";
     EXPECT_GE(audioFrames(path), frames) << "the file as it stands does not play";
-    EXPECT_TRUE(form->isRecording());
-    form->stopRecording();
+    EXPECT_TRUE(form->recording()->isRecording());
+    form->recording()->stopRecording();
     EXPECT_GE(audioFrames(path), frames);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"going.wav"});
 }
@@ -232,7 +222,7 @@ TEST_F(Record, TheDialogAsksBeforeReplacingAndRefusesANameOfAnotherKind) {
                                  {typeFileName(dir.path(), "song"), pressInMessageBox(question, QMessageBox::Yes)}),
               2u);
     EXPECT_TRUE(question.contains("song.wav")) << question.toStdString();
-    ASSERT_TRUE(form->isRecording());
+    ASSERT_TRUE(form->recording()->isRecording());
     QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
     runFor(500);
     pressRecordKeys();

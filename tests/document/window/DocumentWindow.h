@@ -41,7 +41,7 @@ protected:
     QString dataHome() const { return dir.filePath("data"); }
     // The program's data folder, where the sessions folder is.
     QString programFolder() const { return dataHome() + "/" + QApplication::applicationName(); }
-    DocumentSession& document() { return *form->document(); }
+    DocumentSession& document() { return form->documents()->session(); }
 
     PanelValues values() const { return captureValues(synth->panel, synth->pen.colour); }
     QImage board() const { return form->board()->picture(); }

@@ -95,8 +95,8 @@ protected:
         for (int waited = 0; waited < 20000 && !document().earlierSessionsKnown(); waited += 20) runFor(20);
         ASSERT_TRUE(document().earlierSessionsKnown());
     }
-    bool restoreBarShown() const { return form->restoreBar() && form->restoreBar()->isVisible(); }
-    QPushButton* barButton(const char* name) const { return form->restoreBar()->findChild<QPushButton*>(name); }
+    bool restoreBarShown() const { return form->documents()->restoreBar() && form->documents()->restoreBar()->isVisible(); }
+    QPushButton* barButton(const char* name) const { return form->documents()->restoreBar()->findChild<QPushButton*>(name); }
     QLabel* notKeptMark() const { return form->menuBar()->findChild<QLabel*>("lblnotkept"); }
     QWidget* menuCorner() const { return form->menuBar()->cornerWidget(Qt::TopRightCorner); }
     bool waitForKeeping(bool failing) {
@@ -163,14 +163,14 @@ TEST_F(LastSession, ExitKeepsItAndTheNextRunReopensIt) {
 
 TEST_F(LastSession, ClosingTheWindowKeepsItWithItsDocumentsName) {
     makeSomething();
-    ASSERT_TRUE(form->saveDocumentTo(file("tune.ksynth")));
+    ASSERT_TRUE(form->documents()->saveDocumentTo(file("tune.ksynth")));
     keyOnSlider("sltempo", Qt::Key_Right);
     const PanelValues made = values();
     form->close();
     // The next start offers the changes made after the save.
     startAgain();
     ASSERT_TRUE(restoreBarShown());
-    EXPECT_TRUE(form->restoreBar()->findChild<QLabel*>("lblrestore")->text().contains("tune.ksynth"));
+    EXPECT_TRUE(form->documents()->restoreBar()->findChild<QLabel*>("lblrestore")->text().contains("tune.ksynth"));
     reopenInANewWindow();
     EXPECT_EQ(values(), made);
     EXPECT_EQ(title(), "tune.ksynth* - " + kCaption) << "the changes after the save are still unsaved";
@@ -352,7 +352,7 @@ TEST_F(LastSession, AKilledCopysUnsavedWorkIsOfferedAtTheNextStartAndRestoredAsO
 
     startAgain();
     ASSERT_TRUE(restoreBarShown()) << "unsaved work of a killed copy is offered";
-    EXPECT_TRUE(form->restoreBar()->findChild<QLabel*>("lblrestore")->text().contains("not saved"));
+    EXPECT_TRUE(form->documents()->restoreBar()->findChild<QLabel*>("lblrestore")->text().contains("not saved"));
     const PanelValues atStart = values();
     QTest::mouseClick(barButton("cmdrestoresession"), Qt::LeftButton);
     EXPECT_EQ(synth->panel.sltempo.value(), test::kHeldTempo);
@@ -408,10 +408,10 @@ TEST_F(LastSession, TheRestoreBarAppearsOnlyForUnsavedWork) {
         EXPECT_EQ(restoreBarShown(), c.offered);
         if (!c.offered) {
             // Start-up as before: no widget more, nothing in the menu bar's corner.
-            EXPECT_EQ(form->restoreBar(), nullptr);
+            EXPECT_EQ(form->documents()->restoreBar(), nullptr);
             EXPECT_TRUE(menuCorner()->isHidden());
         } else {
-            EXPECT_TRUE(form->restoreBar()->findChild<QLabel*>("lblrestore")->text().contains("a.ksynth"));
+            EXPECT_TRUE(form->documents()->restoreBar()->findChild<QLabel*>("lblrestore")->text().contains("a.ksynth"));
         }
     }
 }
@@ -507,10 +507,10 @@ TEST_F(LastSession, AnUnwritableDataFolderShowsTheMarkAndSaysItOnce) {
     EXPECT_TRUE(notKeptMark()->toolTip().contains(document().keepingProblem())) << notKeptMark()->toolTip().toStdString();
     EXPECT_TRUE(notKeptMark()->text().startsWith("NOT KEPT: The folder")) << notKeptMark()->text().toStdString();
     // Shown beside the recording's mark: both fit the corner.
-    ASSERT_TRUE(form->startRecordingTo(file("take.wav")));
+    ASSERT_TRUE(form->recording()->startRecordingTo(file("take.wav")));
     EXPECT_TRUE(form->menuBar()->findChild<QLabel*>("lblrecording")->isVisibleTo(form.get()));
     EXPECT_TRUE(notKeptMark()->isVisibleTo(form.get()));
-    form->stopRecording();
+    form->recording()->stopRecording();
     EXPECT_TRUE(notKeptMark()->isVisibleTo(form.get()));
 
     // Failing again is no news.

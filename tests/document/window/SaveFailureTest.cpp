@@ -48,7 +48,7 @@ TEST_F(SaveFailure, CtrlSOnAFullDiskSaysSoAndKeepsTheOldFileAndTheStar) {
     const QString folder = QString::fromStdString(disk.path().string());
     const QString song = folder + "/song.ksynth";
     stroke(across(1000));
-    ASSERT_TRUE(form->saveDocumentTo(song));
+    ASSERT_TRUE(form->documents()->saveDocumentTo(song));
     const QByteArray saved = contentsOf(song);
     ASSERT_GT(saved.size(), 1000);
     const QString filler = QString::fromStdString(ks::test::fillDisk(disk.path()).string());
@@ -81,13 +81,13 @@ TEST_F(SaveFailure, SettingsThatCannotBeWrittenAreToldOnceAndTheSaveStands) {
     const QString folder = QString::fromStdString(disk.path().string());
     settingsIn(folder);
     stroke(across(1000));
-    ASSERT_TRUE(form->saveDocumentTo(file("first.ksynth")));  // the settings file is made with room
+    ASSERT_TRUE(form->documents()->saveDocumentTo(file("first.ksynth")));  // the settings file is made with room
     const QByteArray settingsBefore = contentsOf(DocumentSession::settingsPath());
     ASSERT_TRUE(settingsBefore.contains("first.ksynth"));
     ks::test::fillDisk(disk.path());
 
     stroke(across(2000));
-    const QString message = messageOf([&] { EXPECT_TRUE(form->saveDocumentTo(file("second.ksynth"))); });
+    const QString message = messageOf([&] { EXPECT_TRUE(form->documents()->saveDocumentTo(file("second.ksynth"))); });
     EXPECT_TRUE(message.contains("Could not write the settings to")) << message.toStdString();
     EXPECT_TRUE(message.contains("The disk is full")) << message.toStdString();
     EXPECT_EQ(title(), "second.ksynth - " + kCaption) << "the document itself is saved";
@@ -103,7 +103,7 @@ TEST_F(SaveFailure, SettingsThatCannotBeWrittenAreToldOnceAndTheSaveStands) {
         }
     });
     poll.start(5);
-    EXPECT_TRUE(form->saveDocumentTo(file("third.ksynth")));
+    EXPECT_TRUE(form->documents()->saveDocumentTo(file("third.ksynth")));
     form->midi()->octaveUp();
     poll.stop();
     EXPECT_EQ(boxes, 0);

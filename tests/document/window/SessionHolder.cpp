@@ -28,9 +28,9 @@ int holdSession(const QString& mode) {
         QImage board = form.board()->picture();
         board.fill(Qt::red);
         form.board()->setPicture(board);
-        form.document()->recordChange("Change");
-        form.document()->keepNow();
-        std::printf("kept %s\n", form.document()->sessionStore().path().toLocal8Bit().constData());
+        form.documents()->session().recordChange("Change");
+        form.documents()->session().keepNow();
+        std::printf("kept %s\n", form.documents()->session().sessionStore().path().toLocal8Bit().constData());
     } else {
         std::printf("up\n");
     }

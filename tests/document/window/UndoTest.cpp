@@ -106,7 +106,7 @@ TEST_F(Undo, EveryActionIsOneStepBackAndForth) {
     remember("fifth stroke");
     answerYes(QKeySequence("Ctrl+R"));
     remember("Reset synth");
-    ASSERT_TRUE(form->openDocumentFile(file("other.ksynth")));
+    ASSERT_TRUE(form->documents()->openDocumentFile(file("other.ksynth")));
     remember("open");
 
     EXPECT_EQ(document().history().count(), int(states.size()) - 1) << "one step per action";

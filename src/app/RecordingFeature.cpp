@@ -1,16 +1,15 @@
-// Recording what the program plays: the file menu's "Record" item, the red "REC" caption in
-// the menu bar while it records, and the message when a recording stops by itself.
+// Recording what the program plays, from the file menu's "Record" item to the engine's tap.
+#include "app/RecordingFeature.h"
+
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "app/Form1.h"
+#include "engine/Synth.h"
 #include "render/Recorder.h"
 #include "render/qt/AudioFileDialog.h"
 #include "ui/MenuBarCorner.h"
@@ -18,7 +17,7 @@
 namespace ks {
 namespace {
 
-// How often the window looks whether a recording stopped by itself.
+// How often the feature looks whether a recording stopped by itself.
 constexpr int kRecordWatchMs = 100;
 
 // A reason as the end of a sentence of the window's own (libsndfile's end in a full stop).
@@ -35,13 +34,14 @@ void tellRecordingFailure(QWidget* parent, const QString& text) {
 
 }  // namespace
 
-void Form1::buildRecordMenu(QMenu* file) {
-    recordAction_ = file->addAction("Record");
-    recordAction_->setObjectName("mnurecord");
-    recordAction_->setCheckable(true);
-    recordAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-    recordAction_->setShortcutContext(Qt::ApplicationShortcut);
-    connect(recordAction_, &QAction::triggered, this, [this](bool on) {
+RecordingFeature::RecordingFeature(Synth& synth, Window& window, QObject* parent)
+    : QObject(parent), synth_(synth), window_(window) {
+    action_ = new QAction("Record", this);
+    action_->setObjectName("mnurecord");
+    action_->setCheckable(true);
+    action_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    action_->setShortcutContext(Qt::ApplicationShortcut);
+    connect(action_, &QAction::triggered, this, [this](bool on) {
         if (on)
             startRecording();
         else
@@ -49,27 +49,27 @@ void Form1::buildRecordMenu(QMenu* file) {
     });
 
     // Beside the menus, so the client area keeps its layout.
-    recordLamp_ = new QLabel("REC", menuBar());
-    recordLamp_->setObjectName("lblrecording");
-    recordLamp_->setStyleSheet("QLabel { color: #e00000; font-weight: bold; padding: 0 6px; }");
-    recordLamp_->setAccessibleName("Recording");
-    recordLamp_->hide();
-    menuBarCorner()->addMark(recordLamp_);
+    lamp_ = new QLabel("REC");
+    lamp_->setObjectName("lblrecording");
+    lamp_->setStyleSheet("QLabel { color: #e00000; font-weight: bold; padding: 0 6px; }");
+    lamp_->setAccessibleName("Recording");
+    lamp_->hide();
+    window_.menuBarCorner().addMark(lamp_);
 
-    recordWatch_ = new QTimer(this);
-    recordWatch_->setInterval(kRecordWatchMs);
-    connect(recordWatch_, &QTimer::timeout, this, [this] {
+    watch_ = new QTimer(this);
+    watch_->setInterval(kRecordWatchMs);
+    connect(watch_, &QTimer::timeout, this, [this] {
         if (recorder_ && recorder_->stoppedByItself()) stopRecording();
     });
 }
 
-bool Form1::isRecording() const { return recorder_ != nullptr; }
+RecordingFeature::~RecordingFeature() { stopRecording(false); }
 
-void Form1::startRecording() {
+void RecordingFeature::startRecording() {
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     // The recording replaces the chosen file from its first sample: the dialog asks first.
     const QString path = AudioFileDialog::ask(
-        this, "Record",
+        window_.windowWidget(), "Record",
         !music.isEmpty() && QFileInfo(music).isDir() ? music : QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     if (path.isEmpty()) {
         showRecording();
@@ -78,19 +78,19 @@ void Form1::startRecording() {
     startRecordingTo(path);
 }
 
-bool Form1::startRecordingTo(const QString& path) {
+bool RecordingFeature::startRecordingTo(const QString& path) {
     if (recorder_) stopRecording();
     std::string error;
     recorder_ = Recorder::start(QFile::encodeName(path).toStdString(), error);
     if (recorder_) synth_.engine().setTap(recorder_.get());
     showRecording();
     if (!recorder_)
-        tellRecordingFailure(this, QString("Could not record into “%1”.\n\n%2.")
-                                       .arg(QFileInfo(path).fileName(), reasonText(error)));
+        tellRecordingFailure(window_.windowWidget(), QString("Could not record into “%1”.\n\n%2.")
+                                                         .arg(QFileInfo(path).fileName(), reasonText(error)));
     return recorder_ != nullptr;
 }
 
-void Form1::stopRecording(bool tell) {
+void RecordingFeature::stopRecording(bool tell) {
     if (!recorder_) {
         showRecording();
         return;
@@ -108,20 +108,18 @@ void Form1::stopRecording(bool tell) {
     QString text = stoppedByItself ? QString("Recording stopped: %1.").arg(reason)
                                    : QString("Could not finish the recording: %1.").arg(reason);
     text += recorder->fileKept() ? QString("\n\n“%1” keeps what was recorded until then.").arg(name)
-                 : QString("\n\n“%1” could not be kept.").arg(name);
-    tellRecordingFailure(this, text);
+                                 : QString("\n\n“%1” could not be kept.").arg(name);
+    tellRecordingFailure(window_.windowWidget(), text);
 }
 
-void Form1::showRecording() {
+void RecordingFeature::showRecording() {
     const bool on = recorder_ != nullptr;
-    if (recordAction_) recordAction_->setChecked(on);
-    if (recordLamp_) recordLamp_->setVisible(on);
-    if (recordWatch_) {
-        if (on)
-            recordWatch_->start();
-        else
-            recordWatch_->stop();
-    }
+    action_->setChecked(on);
+    if (lamp_) lamp_->setVisible(on);
+    if (on)
+        watch_->start();
+    else
+        watch_->stop();
 }
 
 }  // namespace ks

@@ -1,22 +1,21 @@
-// Export Audio…: the pattern as it stands, rendered offline into a WAV or FLAC file while
-// the window goes on playing.
+// Export Audio…, from the file menu's item to a render of the panel's values on a thread.
+#include "app/ExportFeature.h"
+
 #include <QAction>
-#include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
 
-#include "app/Form1.h"
 #include "document/PanelValues.h"
+#include "engine/Synth.h"
 #include "render/qt/AudioExport.h"
 #include "render/qt/AudioFileDialog.h"
 
@@ -58,27 +57,31 @@ bool askLength(QWidget* parent, RenderLength& length) {
 
 }  // namespace
 
-void Form1::buildExportMenu(QMenu* file) {
-    exportAction_ = file->addAction("Export Audio…", QKeySequence(Qt::CTRL | Qt::Key_E), this, &Form1::exportAudio);
-    exportAction_->setObjectName("mnuexport");
-    exportAction_->setShortcutContext(Qt::ApplicationShortcut);
+ExportFeature::ExportFeature(Synth& synth, Window& window, QObject* parent)
+    : QObject(parent), synth_(synth), window_(window) {
+    action_ = new QAction("Export Audio…", this);
+    action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    action_->setObjectName("mnuexport");
+    action_->setShortcutContext(Qt::ApplicationShortcut);
+    connect(action_, &QAction::triggered, this, &ExportFeature::exportAudio);
 }
 
-void Form1::exportAudio() {
+void ExportFeature::exportAudio() {
     if (export_) return;
     RenderLength length;
-    if (!askLength(this, length)) return;
+    if (!askLength(window_.windowWidget(), length)) return;
     // The dialog completes a bare name and asks before replacing what has that full name.
-    const QString path = AudioFileDialog::ask(this, "Export Audio", QDir::homePath(), "pattern.wav");
+    const QString path = AudioFileDialog::ask(window_.windowWidget(), "Export Audio", QDir::homePath(), "pattern.wav");
     if (path.isEmpty()) return;
     exportAudioTo(path, length);
 }
 
-AudioExport* Form1::exportAudioTo(const QString& path, const RenderLength& length) {
+AudioExport* ExportFeature::exportAudioTo(const QString& path, const RenderLength& length) {
     if (export_) return nullptr;
+    QWidget* parent = window_.windowWidget();
     export_ = new AudioExport(captureValues(synth_.panel, synth_.pen.colour), length, path, this);
-    exportAction_->setEnabled(false);
-    auto* progress = new QProgressDialog(QString("Rendering %1…").arg(QFileInfo(path).fileName()), "Cancel", 0, 1000, this);
+    action_->setEnabled(false);
+    auto* progress = new QProgressDialog(QString("Rendering %1…").arg(QFileInfo(path).fileName()), "Cancel", 0, 1000, parent);
     progress->setObjectName("exportprogress");
     progress->setWindowTitle("Export Audio");
     progress->setWindowModality(Qt::NonModal);  // the window goes on playing and drawing
@@ -91,18 +94,18 @@ AudioExport* Form1::exportAudioTo(const QString& path, const RenderLength& lengt
     });
     poll->start(50);
     connect(progress, &QProgressDialog::canceled, export_, &AudioExport::cancel);
-    connect(export_, &AudioExport::finished, this, [this, progress](RenderOutcome outcome) {
+    connect(export_, &AudioExport::finished, this, [this, progress, parent](RenderOutcome outcome) {
         const QString target = export_->path();
         progress->deleteLater();
         export_->deleteLater();
         export_ = nullptr;
-        exportAction_->setEnabled(true);
+        action_->setEnabled(true);
         lastExport_ = outcome;
         if (outcome.result == RenderOutcome::Result::Failed || outcome.result == RenderOutcome::Result::TooLong) {
             auto* box = new QMessageBox(QMessageBox::Warning, "Export Audio",
                                         QString("%1 could not be written: %2.")
                                             .arg(QDir::toNativeSeparators(target), QString::fromStdString(outcome.error)),
-                                        QMessageBox::Ok, this);
+                                        QMessageBox::Ok, parent);
             box->setObjectName("exporterror");
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();

@@ -1,10 +1,8 @@
 // Names a screen reader reads for every control of the main window.
-#include <QAbstractButton>
+#include "app/ControlNames.h"
+
 #include <QRegularExpression>
 #include <QWidget>
-
-#include "app/Form1.h"
-#include "app/MainSurface.h"
 
 namespace ks {
 namespace {
@@ -52,8 +50,8 @@ QString spokenName(const QString& objectName) {
 
 }  // namespace
 
-void Form1::nameControls() {
-    for (QWidget* w : surface_->findChildren<QWidget*>()) {
+void nameControls(QWidget* surface) {
+    for (QWidget* w : surface->findChildren<QWidget*>()) {
         const QString name = spokenName(w->objectName());
         if (!name.isEmpty()) w->setAccessibleName(name);
     }

@@ -1,14 +1,15 @@
 // Where every control of the main window sits, in twips from the client area's corner.
+#include "app/PanelLayout.h"
+
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/Form1.h"
-#include "app/MainSurface.h"
 #include "board/qt/DrawingBoard.h"
+#include "engine/Synth.h"
 #include "keyboard/qt/KeyboardPicture.h"
 #include "sound/qt/ScopeView.h"
-#include "ui/LampWidget.h"
 #include "ui/Fonts.h"
+#include "ui/LampWidget.h"
 #include "ui/OptionButtons.h"
 #include "ui/PictureBox.h"
 #include "ui/QtColour.h"
@@ -64,75 +65,78 @@ QLabel* makeLabel(QWidget* parent, const QString& caption, QRect geometry, Qt::A
     return l;
 }
 
-
 }  // namespace
 
-void Form1::buildControls() {
-    ControlPanel& p = synth_.panel;
-    QWidget* s = surface_;
+PanelControls::PanelControls() = default;
+PanelControls::PanelControls(PanelControls&&) noexcept = default;
+PanelControls& PanelControls::operator=(PanelControls&&) noexcept = default;
+PanelControls::~PanelControls() = default;
+
+PanelControls buildPanel(Synth& synth, QWidget* s) {
+    ControlPanel& p = synth.panel;
+    PanelControls c;
 
     // Main panel.
-    setFont(defaultFont());  // the window's own captions, its menus and every control
     makePictureBox(s, "piclogo", ":/assets/logo.png", twipsRect(240, 240, 2895, 615));
 
-    buttons_.push_back(makeButton(s, "cmdnew", "new", twipsRect(3480, 360, 375, 255), QColor(0, 128, 128)));
-    buttons_.push_back(makeButton(s, "cmdreset", "reset", twipsRect(3960, 360, 495, 255), QColor(255, 192, 128)));
-    buttons_.push_back(makeButton(s, "cmdhelp", "Help", twipsRect(4560, 360, 375, 255), QColor(192, 192, 0)));
-    buttons_.push_back(makeButton(s, "cmdexit", "E&xit", twipsRect(5280, 360, 375, 255), QColor(255, 0, 0)));
-    for (auto* b : buttons_)
+    c.buttons.push_back(makeButton(s, "cmdnew", "new", twipsRect(3480, 360, 375, 255), QColor(0, 128, 128)));
+    c.buttons.push_back(makeButton(s, "cmdreset", "reset", twipsRect(3960, 360, 495, 255), QColor(255, 192, 128)));
+    c.buttons.push_back(makeButton(s, "cmdhelp", "Help", twipsRect(4560, 360, 375, 255), QColor(192, 192, 0)));
+    c.buttons.push_back(makeButton(s, "cmdexit", "E&xit", twipsRect(5280, 360, 375, 255), QColor(255, 0, 0)));
+    for (auto* b : c.buttons)
         if (b->objectName() != "cmdexit") b->setFont(condensedBoldFont());
     makeLabel(s, "K.S. SEQUENCER 32", twipsRect(3480, 840, 2175, 255), Qt::AlignHCenter)->setObjectName("Label14");
 
-    scopes_[0] = new ScopeView(synth_.display, DisplayBox::WPB1, s);
-    scopes_[0]->setGeometry(twipsRect(360, 1200, 2055, 1335));
-    scopes_[2] = new ScopeView(synth_.display, DisplayBox::Picture1, s);
-    scopes_[2]->setGeometry(twipsRect(2640, 1200, 2055, 1335));
+    c.scopes[0] = new ScopeView(synth.display, DisplayBox::WPB1, s);
+    c.scopes[0]->setGeometry(twipsRect(360, 1200, 2055, 1335));
+    c.scopes[2] = new ScopeView(synth.display, DisplayBox::Picture1, s);
+    c.scopes[2]->setGeometry(twipsRect(2640, 1200, 2055, 1335));
     // Slider9 lies between the scopes and reaches down behind the meters, which stay whole.
     auto* slider9 = new SliderWidget(p.Slider9, Qt::Vertical, s);
     slider9->setObjectName("Slider9");
     slider9->setGeometry(twipsRect(2400, 1200, 255, 1455));
-    sliders_.push_back(slider9);
-    scopes_[1] = new ScopeView(synth_.display, DisplayBox::o1VU, s);
-    scopes_[1]->setGeometry(twipsRect(360, 2520, 2175, 135));
-    scopes_[3] = new ScopeView(synth_.display, DisplayBox::Picture2, s);
-    scopes_[3]->setGeometry(twipsRect(2520, 2520, 2175, 135));
-    scopes_[0]->setObjectName("WPB1");
-    scopes_[1]->setObjectName("o1VU");
-    scopes_[2]->setObjectName("Picture1");
-    scopes_[3]->setObjectName("Picture2");
+    c.sliders.push_back(slider9);
+    c.scopes[1] = new ScopeView(synth.display, DisplayBox::o1VU, s);
+    c.scopes[1]->setGeometry(twipsRect(360, 2520, 2175, 135));
+    c.scopes[3] = new ScopeView(synth.display, DisplayBox::Picture2, s);
+    c.scopes[3]->setGeometry(twipsRect(2520, 2520, 2175, 135));
+    c.scopes[0]->setObjectName("WPB1");
+    c.scopes[1]->setObjectName("o1VU");
+    c.scopes[2]->setObjectName("Picture1");
+    c.scopes[3]->setObjectName("Picture2");
 
     auto* runLamp = new LampWidget(p.Picture3, s);
     runLamp->setObjectName("Picture3");
     runLamp->setGeometry(twipsRect(4920, 1200, 495, 135));
-    lamps_.push_back(runLamp);
-    buttons_.push_back(makeButton(s, "cmdplay", "play", twipsRect(4920, 1440, 495, 495), QColor(0, 192, 0)));
-    buttons_.push_back(makeButton(s, "cmdstop", "stop", twipsRect(4920, 2040, 495, 495), QColor(192, 0, 0)));
+    c.lamps.push_back(runLamp);
+    c.buttons.push_back(makeButton(s, "cmdplay", "play", twipsRect(4920, 1440, 495, 495), QColor(0, 192, 0)));
+    c.buttons.push_back(makeButton(s, "cmdstop", "stop", twipsRect(4920, 2040, 495, 495), QColor(192, 0, 0)));
 
     makeLabel(s, "Speed", twipsRect(360, 2760, 615, 255))->setObjectName("Label13");
     auto* tempo = new SliderWidget(p.sltempo, Qt::Horizontal, s);
     tempo->setObjectName("sltempo");
     tempo->setGeometry(twipsRect(360, 3000, 5295, 255));
-    sliders_.push_back(tempo);
+    c.sliders.push_back(tempo);
 
-    keys_ = new KeyboardPicture(synth_, QPixmap(":/assets/keyboard.png"), s);
-    keys_->setObjectName("Pickeys");
-    keys_->setGeometry(twipsRect(480, 3600, 1335, 375));
+    c.keys = new KeyboardPicture(synth, QPixmap(":/assets/keyboard.png"), s);
+    c.keys->setObjectName("Pickeys");
+    c.keys->setGeometry(twipsRect(480, 3600, 1335, 375));
     makeLabel(s, "Keyboard", twipsRect(1920, 3720, 855, 255), Qt::AlignHCenter)->setObjectName("Label35");
     makeLabel(s, "Draw Mode", twipsRect(4080, 3720, 855, 255))->setObjectName("Label25");
 
-    optraw_ = std::make_unique<OptionButtons>(p.optraw, s, QStringList{"1", "2"});
+    c.optraw = std::make_unique<OptionButtons>(p.optraw, s, QStringList{"1", "2"});
     for (int i = 0; i < 2; ++i) {
-        QPushButton* b = optraw_->button(i);
+        QPushButton* b = c.optraw->button(i);
         b->setObjectName(indexed("optraw", i));
         b->setGeometry(twipsRect(5040 + 240 * i, 3720, 255, 255));
         b->setStyleSheet(kDrawModeStyle);
     }
 
-    board_ = new DrawingBoard(synth_, s);
-    board_->setObjectName("Picdraw");
-    board_->setGeometry(twipsRect(480, 4080, 5055, 5055));
+    c.board = new DrawingBoard(synth, s);
+    c.board->setObjectName("Picdraw");
+    c.board->setGeometry(twipsRect(480, 4080, 5055, 5055));
 
-    buttons_.push_back(makeButton(s, "Command2", ">", twipsRect(5760, 9000, 255, 315), QColor(224, 224, 224)));
+    c.buttons.push_back(makeButton(s, "Command2", ">", twipsRect(5760, 9000, 255, 315), QColor(224, 224, 224)));
 
     // Palette: swatch lefts are not in index order.
     static const int kSwatchLeft[8] = {600, 1200, 1800, 2400, 3600, 4200, 3000, 4800};
@@ -142,8 +146,7 @@ void Form1::buildControls() {
         swatch->setGeometry(twipsRect(kSwatchLeft[i], 9480, 495, 495));
         swatch->setBordered(true);
         swatch->setCursor(Qt::PointingHandCursor);
-        swatch->installEventFilter(this);
-        lamps_.push_back(swatch);
+        c.lamps.push_back(swatch);
     }
     struct Caption { const char* text; int left; int width; };
     static const Caption kCaptions[8] = {{"Tone", 600, 495}, {"Osc1", 1200, 495}, {"Osc2", 1800, 495},
@@ -152,21 +155,21 @@ void Form1::buildControls() {
     for (const auto& c : kCaptions) makeLabel(s, c.text, twipsRect(c.left, 10080, c.width, 255), Qt::AlignHCenter);
 
     // Advanced panel: the sequencer grid.
-    buttons_.push_back(makeButton(s, "Command3", "<", twipsRect(6000, 9000, 255, 315), QColor(64, 64, 64)));
+    c.buttons.push_back(makeButton(s, "Command3", "<", twipsRect(6000, 9000, 255, 315), QColor(64, 64, 64)));
     for (int i = 0; i < kSteps; ++i) {
         auto* toneLamp = new LampWidget(p.picon[i], s);
         toneLamp->setObjectName(indexed("picon", i));
         toneLamp->setGeometry(twipsRect(columnLeft(i), 240, 255, 135));
-        lamps_.push_back(toneLamp);
+        c.lamps.push_back(toneLamp);
         auto* posLamp = new LampWidget(p.Picture4[i], s);
         posLamp->setObjectName(indexed("Picture4", i));
         posLamp->setGeometry(twipsRect(columnLeft(i), 600, i < 4 ? 270 : 255, 1230));
-        lamps_.push_back(posLamp);
+        c.lamps.push_back(posLamp);
     }
     auto* length = new SliderWidget(p.Slider6, Qt::Horizontal, s);
     length->setObjectName("Slider6");
     length->setGeometry(twipsRect(6360, 360, 7695, 255));
-    sliders_.push_back(length);
+    c.sliders.push_back(length);
 
     struct Row { StepRow* row; const char* name; int top; };
     const Row rows[8] = {{&p.Slidertone, "Slidertone", 600},     {&p.Slidertl1, "Slidertl1", 2160},
@@ -179,7 +182,7 @@ void Form1::buildControls() {
             auto* w = new SliderWidget((*r.row)[i], Qt::Vertical, s);
             w->setObjectName(indexed(r.name, i));
             w->setGeometry(twipsRect(columnLeft(i), r.top, toneRow ? 180 : 255, toneRow ? 1155 : 855));
-            sliders_.push_back(w);
+            c.sliders.push_back(w);
         }
     }
     struct RowCaption { const char* name; int left, top, width; const char* text; Qt::Alignment align; };
@@ -192,8 +195,9 @@ void Form1::buildControls() {
         makeLabel(s, c.text, twipsRect(c.left, c.top, c.width, 255), c.align)->setObjectName(c.name);
 
     // Position lamps sit behind the tone sliders so they show as a margin.
-    for (auto* l : lamps_)
+    for (auto* l : c.lamps)
         if (l->objectName().startsWith("Picture4")) l->lower();
+    return c;
 }
 
 }  // namespace ks

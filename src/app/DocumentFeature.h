@@ -1,0 +1,89 @@
+#pragma once
+#include <QLabel>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace ks {
+
+class DocumentSession;
+class DrawingBoard;
+class MenuBarCorner;
+class OptionButtons;
+class SliderWidget;
+class Synth;
+
+// The window's documents: the file menu's Open, Open Recent, Reopen Last Session, Save and
+// Save As, the Edit menu's Undo and Redo, the title, the offer to restore an earlier run's
+// unsaved work, the menu bar's NOT KEPT mark, and the settings file's failures. Each message
+// box names the file and the reason of a failure.
+class DocumentFeature : public QObject {
+    Q_OBJECT
+public:
+    // What the documents need of the window they serve.
+    class Window {
+    public:
+        // The window itself: the parent of dialogs and menus. Its closing keeps the session.
+        virtual QWidget* windowWidget() = 0;
+        virtual DrawingBoard& drawingBoard() = 0;
+        // The client area, whose top-left corner the restore offer covers, as wide as `barWidth`.
+        virtual QWidget* panel() = 0;
+        virtual int barWidth() = 0;
+        virtual QString title() = 0;
+        virtual void setTitle(const QString& title) = 0;
+        virtual MenuBarCorner& menuBarCorner() = 0;
+
+    protected:
+        ~Window() = default;
+    };
+
+    DocumentFeature(Synth& synth, Window& window, QObject* parent = nullptr);
+
+    // Open…, Open Recent, Reopen Last Session, Save, Save As…, in this order, for the file menu.
+    QList<QAction*> fileActions() const { return fileActions_; }
+    // "&Edit", for the menu bar.
+    QMenu* editMenu() const { return editMenu_; }
+    // One step of the history per drag, per key or wheel change, per click that changes a choice.
+    void recordChangesOf(const std::vector<SliderWidget*>& sliders, OptionButtons& choice, const QString& choiceText);
+
+    DocumentSession& session() { return *session_; }
+
+    void openDocument();  // asks for the file
+    bool openDocumentFile(const QString& path);
+    bool saveDocument();    // into the open document's file, or asks for one
+    bool saveDocumentAs();  // asks for the file
+    bool saveDocumentTo(const QString& path);
+    void reopenLastSession();
+    // The settings file could not be written: told once for each reason in a run.
+    void tellSettingsNotWritten(const QString& reason);
+    // The bar that offers an earlier run's unsaved work, null until there is one.
+    QWidget* restoreBar() const { return restoreBar_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildEditMenu();
+    void buildSessionMarks();
+    void showOffer();
+    void showKeeping();
+    void updateTitle();
+
+    Window& window_;
+    DocumentSession* session_ = nullptr;
+    QList<QAction*> fileActions_;
+    QMenu* editMenu_ = nullptr;
+    QString caption_;
+    QString settingsProblemTold_;
+    // Owned by the window, which may go first.
+    QPointer<QLabel> keepLamp_;
+    QPointer<QWidget> restoreBar_;
+};
+
+}  // namespace ks

@@ -1,0 +1,53 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include "render/RenderToFile.h"
+
+class QAction;
+class QWidget;
+
+namespace ks {
+
+class AudioExport;
+class Synth;
+
+// Export Audio…: the pattern as it stands, rendered offline into a WAV or FLAC file while the
+// window goes on playing.
+class ExportFeature : public QObject {
+    Q_OBJECT
+public:
+    // What the export needs of the window it serves.
+    class Window {
+    public:
+        // The window itself: the parent of dialogs.
+        virtual QWidget* windowWidget() = 0;
+
+    protected:
+        ~Window() = default;
+    };
+
+    ExportFeature(Synth& synth, Window& window, QObject* parent = nullptr);
+
+    // "Export Audio…", disabled while a render runs; for the file menu.
+    QAction* action() const { return action_; }
+
+    // Asks for a length and a file, then renders on a thread of its own.
+    void exportAudio();
+    // The render itself, with a progress dialog that can cancel it; null while one runs.
+    AudioExport* exportAudioTo(const QString& path, const RenderLength& length);
+    AudioExport* runningExport() const { return export_; }
+    const RenderOutcome& lastExport() const { return lastExport_; }
+
+signals:
+    void exportFinished();
+
+private:
+    Synth& synth_;
+    Window& window_;
+    QAction* action_ = nullptr;
+    AudioExport* export_ = nullptr;
+    RenderOutcome lastExport_;
+};
+
+}  // namespace ks

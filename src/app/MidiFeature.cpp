@@ -1,0 +1,70 @@
+// The MIDI menu's items, each a call on the MIDI host, and what input shows on the panel.
+#include "app/MidiFeature.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+
+#include "engine/Synth.h"
+#include "midi/EnginePerformanceSink.h"
+#include "midi/qt/MidiHost.h"
+
+namespace ks {
+
+MidiFeature::MidiFeature(Synth& synth, Window& window, QObject* parent) : QObject(parent), synth_(synth) {
+    // Each input thread plays into the engine through a lane of its own.
+    feedback_ = std::make_unique<MidiFeedback>();
+    alsaSink_ = std::make_unique<EnginePerformanceSink>(synth_.engine(), 0, *feedback_);
+    jackSink_ = std::make_unique<EnginePerformanceSink>(synth_.engine(), 1, *feedback_);
+    host_ = std::make_unique<MidiHost>(*alsaSink_, *jackSink_);
+    MidiHost* host = host_.get();
+
+    menu_ = new QMenu("&MIDI", window.windowWidget());
+    menu_->setObjectName("mnumidi");
+    QAction* down = menu_->addAction("Octave down", this, [host] { host->octaveDown(); });
+    down->setObjectName("mnuoctavedown");
+    QAction* up = menu_->addAction("Octave up", this, [host] { host->octaveUp(); });
+    up->setObjectName("mnuoctaveup");
+    menu_->addSeparator();
+
+    // C4 is middle C, note 60. A base note off these five (from octave steps) checks none.
+    auto* bases = new QActionGroup(menu_);
+    bases->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (int octave = 2; octave <= 6; ++octave) {
+        const int note = 12 * (octave + 1);
+        QAction* a = menu_->addAction(QString("C%1").arg(octave));
+        a->setObjectName(QString("mnubaseC%1").arg(octave));
+        a->setCheckable(true);
+        // Picking the base note in force again keeps it checked.
+        connect(a, &QAction::triggered, this, [host, note, a] {
+            host->setBaseNote(note);
+            a->setChecked(true);
+        });
+        a->setData(note);
+        bases->addAction(a);
+    }
+    menu_->addSeparator();
+    QAction* follow = menu_->addAction("Follow MIDI clock");
+    follow->setObjectName("mnufollowclock");
+    follow->setCheckable(true);
+    connect(follow, &QAction::toggled, this, [host](bool on) { host->setFollowClock(on); });
+
+    auto show = [host, down, up, bases, follow] {
+        down->setEnabled(host->canOctaveDown());
+        up->setEnabled(host->canOctaveUp());
+        for (QAction* a : bases->actions()) a->setChecked(a->data().toInt() == host->baseNote());
+        follow->setChecked(host->followClock());
+    };
+    connect(host, &MidiHost::settingsChanged, this, show);
+    connect(host, &MidiHost::settingsNotWritten, this, &MidiFeature::settingsNotWritten);
+    show();
+}
+
+MidiFeature::~MidiFeature() { host_.reset(); }
+
+void MidiFeature::showInput() {
+    if (const auto on = feedback_->takeLamp()) synth_.panel.Pickeys.setColour(*on ? colours::green : colours::black);
+    if (const auto period = feedback_->takeTempo()) synth_.panel.sltempo.setValue(synth_.panel.sltempo.clamp(*period));
+}
+
+}  // namespace ks

@@ -1,0 +1,60 @@
+// The window's menus as the person meets them: the menus in their order, and in each the items
+// with their object names, captions and shortcuts, whichever object of the window owns them.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "WindowFixture.h"
+
+using namespace ks::test;
+
+namespace {
+
+using MenuBar = WindowFixture;
+
+// "name caption [shortcuts]" for an item, "name caption >" for a submenu, "-" for a separator.
+QStringList itemsOf(const QMenu* menu) {
+    QStringList items;
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            items << "-";
+        else if (a->menu())
+            items << a->menu()->objectName() + " " + a->text() + " >";
+        else
+            items << a->objectName() + " " + a->text() + " [" +
+                         QKeySequence::listToString(a->shortcuts(), QKeySequence::PortableText) + "]";
+    }
+    return items;
+}
+
+}  // namespace
+
+TEST_F(MenuBar, HoldsEveryMenuAndItemInItsPlaceWithItsCaptionAndShortcuts) {
+    QStringList menus;
+    for (const QAction* a : form->menuBar()->actions()) menus << a->menu()->objectName() + " " + a->text();
+    EXPECT_EQ(menus, (QStringList{"mnufile &file", "mnuedit &Edit", "mnumidi &MIDI", "mnuhelp Help"}));
+
+    const struct {
+        const char* menu;
+        QStringList items;
+    } expected[] = {
+        {"mnufile",
+         {"mnuopen Open… [Ctrl+O]", "mnurecent Open Recent >", "mnureopen Reopen Last Session []", "mnusave Save [Ctrl+S]",
+          "mnusaveas Save As… [Ctrl+Shift+S]", "mnuexport Export Audio… [Ctrl+E]", "mnurecord Record [Ctrl+Shift+R]",
+          "mnunew New Drawing [Ctrl+D]", "mnureset Reset synth [Ctrl+R]", "mnexit Exit [Ctrl+Q]"}},
+        {"mnuedit", {"mnuundo Undo [Ctrl+Z]", "mnuredo Redo [Ctrl+Shift+Z; Ctrl+Y]"}},
+        {"mnumidi",
+         {"mnuoctavedown Octave down []", "mnuoctaveup Octave up []", "-", "mnubaseC2 C2 []", "mnubaseC3 C3 []",
+          "mnubaseC4 C4 []", "mnubaseC5 C5 []", "mnubaseC6 C6 []", "-", "mnufollowclock Follow MIDI clock []"}},
+        {"mnuhelp", {"mnuinfo info [Ctrl+H]", "mnuabout About [Ctrl+A]"}},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.menu);
+        const auto* menu = form->findChild<QMenu*>(e.menu);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(itemsOf(menu), e.items);
+    }
+    // Every item answers its keys from any window of the program.
+    for (const QAction* a : form->findChildren<QAction*>())
+        if (!a->shortcuts().isEmpty()) EXPECT_EQ(a->shortcutContext(), Qt::ApplicationShortcut) << a->objectName().toStdString();
+}

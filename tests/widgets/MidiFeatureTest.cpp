@@ -1,0 +1,103 @@
+// The MIDI feature on its own, without the main window: a plain widget stands in for the
+// window, the only thing MIDI needs of it (a parent for its menu).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <memory>
+#include <thread>
+
+#include "app/MidiFeature.h"
+#include "engine/Synth.h"
+#include "midi/EnginePerformanceSink.h"
+#include "midi/qt/MidiHost.h"
+#include "sound/sdl/SdlAudioDevice.h"
+
+using namespace ks;
+
+namespace {
+
+struct MidiWindow : MidiFeature::Window {
+    QWidget* windowWidget() override { return &widget; }
+    QWidget widget;
+};
+
+class MidiFeatureAlone : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        // The MIDI choices go to settings of this test's own.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+        synth = std::make_unique<Synth>(std::make_unique<SdlAudioDevice>());
+        feature = std::make_unique<MidiFeature>(*synth, window);
+    }
+    QAction* item(const MidiFeature& f, const char* name) const { return f.menu()->findChild<QAction*>(name); }
+    QStringList checkedBases(const MidiFeature& f) const {
+        QStringList on;
+        for (QAction* a : f.menu()->actions())
+            if (a->objectName().startsWith("mnubase") && a->isChecked()) on << a->objectName();
+        return on;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Synth> synth;
+    MidiWindow window;
+    std::unique_ptr<MidiFeature> feature;
+};
+
+}  // namespace
+
+// Each item is a call on the host; the choices are kept, so the next run's menu shows them.
+TEST_F(MidiFeatureAlone, ItsItemsSetTheHostAndTheChoicesAreKeptForTheNextRun) {
+    EXPECT_EQ(feature->menu()->objectName(), "mnumidi");
+    EXPECT_EQ(feature->menu()->parentWidget(), &window.widget);
+    EXPECT_EQ(checkedBases(*feature), QStringList{"mnubaseC4"});
+
+    item(*feature, "mnuoctaveup")->trigger();
+    EXPECT_EQ(feature->host()->baseNote(), 72);
+    EXPECT_EQ(checkedBases(*feature), QStringList{"mnubaseC5"});
+    item(*feature, "mnubaseC2")->trigger();
+    EXPECT_EQ(feature->host()->baseNote(), 36);
+    item(*feature, "mnufollowclock")->trigger();
+    EXPECT_TRUE(feature->host()->followClock());
+
+    feature.reset();
+    MidiFeature nextRun(*synth, window);
+    EXPECT_EQ(nextRun.host()->baseNote(), 36);
+    EXPECT_EQ(checkedBases(nextRun), QStringList{"mnubaseC2"});
+    EXPECT_TRUE(item(nextRun, "mnufollowclock")->isChecked());
+}
+
+// What an input thread played shows on the panel at the next display refresh.
+TEST_F(MidiFeatureAlone, InputFromAThreadShowsOnThePanelWhenTheWindowAsks) {
+    auto& p = synth->panel;
+    EnginePerformanceSink& sink = *feature->alsaSink();
+    std::thread([&] {
+        sink.noteOn(5, 0);
+        sink.followTempo(125, 0);
+    }).join();
+    feature->showInput();
+    EXPECT_EQ(p.Pickeys.colour(), colours::green);
+    EXPECT_EQ(p.sltempo.value(), 125);
+    std::thread([&] { sink.noteOff(0); }).join();
+    feature->showInput();
+    EXPECT_EQ(p.Pickeys.colour(), colours::black);
+}
+
+// Settings that cannot be written are passed on, for the window to tell; the choice holds.
+TEST_F(MidiFeatureAlone, SettingsThatCannotBeWrittenAreReportedAndTheChoiceHoldsForTheRun) {
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("plain"));
+    QSignalSpy told(feature.get(), &MidiFeature::settingsNotWritten);
+    item(*feature, "mnuoctavedown")->trigger();
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_TRUE(told.at(0).at(0).toString().contains("not a folder")) << told.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(feature->host()->baseNote(), 48);
+    EXPECT_EQ(checkedBases(*feature), QStringList{"mnubaseC3"});
+}

@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
     input.start(20);
 
     // The undo history is capped by steps: it fills while the run goes on, within its cap.
-    auto historyKiB = [&] { return form.document() ? form.document()->historyBytes() / 1024.0 : 0.0; };
-    auto historySteps = [&] { return form.document() ? form.document()->history().count() : 0; };
+    auto historyKiB = [&] { return form.documents()->session().historyBytes() / 1024.0; };
+    auto historySteps = [&] { return form.documents()->session().history().count(); };
     double startHistoryKiB = 0;
     int startHistorySteps = 0;
     QTimer::singleShot(kWarmUpMs, [&] {

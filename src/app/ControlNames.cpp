@@ -4,22 +4,22 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+#include "panel/PanelParameters.h"
+
 namespace ks {
 namespace {
 
 struct Role { const char* objectName; const char* spoken; };
 
-// Controls that are one of a row: "<name>(<index>)".
+// Controls that are one of a row: "<name>(<index>)". The sliders' rows are named by the
+// panel's table of parameters.
 const Role kRows[] = {
-    {"Slidertone", "Tone"},           {"Slidertl1", "Oscillator 1 shape"}, {"Sliderw21", "Oscillator 2 shape"},
-    {"Slideramsp1", "AM1 speed"},     {"Slideramsp21", "AM2 speed"},       {"Sliderfm1", "FM speed"},
-    {"VScroll1", "Volume"},           {"slider1", "Decay"},                {"Picture4", "Position lamp"},
+    {"Picture4", "Position lamp"},
     {"picon", "Tone lamp"},
 };
 
 const Role kSingles[] = {
-    {"Slider6", "Pattern length"},         {"Slider9", "Second tone offset"},
-    {"sltempo", "Speed, step period"},     {"Picture3", "Run lamp"},
+    {"Picture3", "Run lamp"},
     {"cmdplay", "Play"},                   {"cmdstop", "Stop"},
     {"cmdreset", "Reset pattern"},         {"cmdnew", "New drawing"},
     {"cmdhelp", "Help"},                   {"cmdexit", "Exit"},
@@ -35,16 +35,21 @@ const char* kSwatches[8] = {"grey, draws Tone", "light blue, draws Osc1", "light
                             "light cyan, draws AM1", "light red, draws FM", "light magenta, draws VOL",
                             "yellow, draws AM2", "white, draws Decay"};
 
+QString plainName(const PanelParameter& p) { return QString::fromUtf8(p.name.data(), qsizetype(p.name.size())); }
+
 QString spokenName(const QString& objectName) {
     for (const auto& r : kSingles)
         if (objectName == r.objectName) return r.spoken;
+    if (const PanelParameter* p = parameterOfControl(objectName.toStdString())) return plainName(*p);
     static const QRegularExpression indexed(R"(^(\w+)\((\d+)\)$)");
     const auto m = indexed.match(objectName);
     if (!m.hasMatch()) return {};
     const int i = m.captured(2).toInt();
     if (m.captured(1) == "lblcolor" && i >= 0 && i < 8) return QString("Pen colour %1").arg(kSwatches[i]);
+    const QString row = m.captured(1);
+    if (const PanelParameter* p = parameterOfControl(row.toStdString())) return QString("%1, step %2").arg(plainName(*p)).arg(i + 1);
     for (const auto& r : kRows)
-        if (m.captured(1) == r.objectName) return QString("%1, step %2").arg(r.spoken).arg(i + 1);
+        if (row == r.objectName) return QString("%1, step %2").arg(r.spoken).arg(i + 1);
     return {};
 }
 

@@ -24,5 +24,8 @@ TEST_F(Accessibility, EveryControlHasItsOwnSpokenName) {
         seen.insert(name);
     }
     EXPECT_EQ(form->slider("Slidertone(4)")->accessibleName(), "Tone, step 5");
+    // Sliders are spoken by the plain names of the panel's table of parameters.
+    EXPECT_EQ(form->slider("Slidertl1(0)")->accessibleName(), "Wave 1, step 1");
+    EXPECT_EQ(form->slider("sltempo")->accessibleName(), "Tempo");
     EXPECT_EQ(form->lamp("lblcolor(6)")->accessibleName(), "Pen colour yellow, draws AM2");
 }

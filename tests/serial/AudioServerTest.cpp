@@ -119,12 +119,14 @@ int envSeconds(const char* name, int fallback) {
     return v > 0 ? v : fallback;
 }
 
-// How many dropouts the program may have beside the plain stream's: on this machine and
-// server both come at random moments, about twice a minute each (a playing pattern 6 in
-// 152 s against the plain stream's 5, a held note 5 in 182 s against 6), and the two counts
-// of one run differ as two draws of the same rate do, by up to about three standard
-// deviations of their difference, sqrt(2n). A dropout of the program's own every 20 s adds
-// three a minute: beyond this in a run of ten minutes, not of one.
+// How many dropouts the program may have beside the plain stream's. Both come at random
+// moments, a few a minute on a quiet machine and many more on a busy one; measured side by
+// side, a minute each (program against plain stream): a playing pattern 5 against 4 and a
+// held note 3 against 1 on a quiet machine, 20 against 21 and 16 against 19 with a busy loop
+// on one of two cores. The two counts of one run differ as two draws of the same rate do, by
+// up to about three standard deviations of their difference, sqrt(2n), and a little more
+// where n is small. A dropout of the program's own every 20 s adds three a minute: beyond
+// this in a run of ten minutes, not of one.
 int allowedDropouts(int plain) { return plain + 2 + static_cast<int>(std::ceil(3 * std::sqrt(2.0 * std::max(plain, 1)))); }
 // The longest: twice the plain stream's longest and 20 ms (the longest of a few random
 // gaps varies by that much: 78 against 75 ms, 63 against 25 ms), and never less than 50 ms.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sched.h>
 #include <unistd.h>
 #include <memory>
@@ -44,6 +45,16 @@ struct DiskDriver {
     ~DiskDriver() { std::remove(file.c_str()); }
 };
 
+// Waits, up to a deadline far beyond what a quiet machine needs, until `done` holds.
+bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Plays the loops as they are, with no engine in front.
 struct LoopsOnly : AudioSource {
     AudioOutput* out = nullptr;
@@ -69,7 +80,8 @@ TEST(SdlAudioDevice, OpensWithSmallBuffersAndPlaysTheMixedLoops) {
     b.fill(118);  // -10
     ASSERT_TRUE(out.WriteCycle(0, a.data(), a.size()));
     ASSERT_TRUE(out.WriteCycle(1, b.data(), b.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A thousand samples in the file, however long the machine takes to play them.
+    EXPECT_TRUE(waitUntil([&] { return readSamples(disk.file).size() > 1000; })) << "the driver wrote nothing";
     const int policy = device->audioThreadPolicy();
     EXPECT_GE(policy, 0) << "the first callback took its scheduling";
     std::printf("FIGURE audio thread scheduling: %s, priority %d\n",
@@ -98,9 +110,12 @@ TEST(SdlAudioDevice, EngineTakesEventsAndPublishesWhileItPlays) {
     synth.applyStartValues();
     synth.panel.sltempo.setValue(5);
     synth.play();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    // 400 ms of sound, however long the machine takes to render it.
+    synth.pull();
+    const std::int64_t until = synth.snapshot().samples + 400 * SoundEngine::kRate / 1000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int round = 0, snapshots = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    while (synth.snapshot().samples < until && std::chrono::steady_clock::now() < deadline) {
         for (auto* row : synth.panel.stepRows()) {
             auto& slider = (*row)[round % kSteps];
             slider.setValue((slider.value() + 1) % (slider.max() + 1));

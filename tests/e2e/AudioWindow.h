@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "../support/EventWaits.h"
 #include "app/Form1.h"
 #include "engine/Synth.h"
 #include "keyboard/qt/KeyboardPicture.h"
@@ -64,6 +65,9 @@ protected:
     }
 
     std::string recordingPath() const { return dir.filePath("played.raw").toStdString(); }
+
+    // Waits for `ms` more milliseconds of sound (see EventWaits.h).
+    bool waitForSound(int ms) { return ks::test::waitForSound(*synth, ms); }
 
     QTemporaryDir dir;
     std::unique_ptr<Synth> synth;

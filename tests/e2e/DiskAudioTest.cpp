@@ -25,11 +25,11 @@ TEST_F(DiskAudio, SilentUntilAKeyThenItsHarmonicRepeatingEveryCycle) {
     ASSERT_TRUE(start("disk"));
     ASSERT_EQ(sdl->driverName(), "disk");
     synth->panel.slider1[0].setValue(0);  // the key's column: no decay, the note holds
-    runFor(400);
+    ASSERT_TRUE(waitForSound(400));
     pressKey(Qt::Key_X);  // tone 3
     ASSERT_TRUE(synth->settle());
     ASSERT_EQ(synth->voice.tone1, 3);
-    runFor(1000);
+    ASSERT_TRUE(waitForSound(1000));
     closeWindow();
 
     const auto all = readRawS16(recordingPath());
@@ -68,7 +68,7 @@ TEST_F(DiskAudio, PlaysTheSaturatedSumOfBothLoops) {
     p.Slideramsp1[0].setValue(1);  // oscillator 1 times cos 0.5, oscillator 2 times sin 0.5
     p.Sliderw21[0].setValue(1);    // oscillator 2: floor(sin x), -A or 0
     pressKey(Qt::Key_X);
-    runFor(700);
+    ASSERT_TRUE(waitForSound(700));
     ASSERT_TRUE(synth->settle());
     const auto c1 = synth->snapshot().cycle1;
     const auto c2 = synth->snapshot().cycle2;

@@ -65,7 +65,7 @@ TEST_F(LiveRender, ThePatternPlayedLiveIsItsRender) {
     p.Slider6.setValue(kSteps8);
     p.sltempo.setValue(kTempo);
     QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
-    runFor(2 * kSteps8 * kTempo + 200);
+    ASSERT_TRUE(waitForSound(2 * kSteps8 * kTempo + 200));
     QTest::mouseClick(form->button("cmdstop"), Qt::LeftButton);
     const PanelValues values = captureValues(p, synth->pen.colour);
     closeWindow();

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -36,19 +37,32 @@ TEST(MidiAbsence, WithoutSequencerOrJackTheProgramPlaysAndSaysSoOnce) {
     program.setProcessEnvironment(env);
     program.start(KS_PROGRAM, {});
     ASSERT_TRUE(program.waitForStarted(5000)) << "cannot start " << KS_PROGRAM;
-    const bool ended = program.waitForFinished(2500);
+    // Two seconds of sound (16-bit mono at 22050 Hz), however long the machine takes to start
+    // the program and play them: time enough for a repeated complaint to show.
+    constexpr qint64 kWanted = 2 * 22050 * 2;
+    QElapsedTimer waited;
+    waited.start();
+    bool ended = false;
+    while (!ended && QFileInfo(played).size() <= kWanted && waited.elapsed() < 60000)
+        ended = program.waitForFinished(50);
     const qint64 playedBytes = QFileInfo(played).size();
     program.terminate();
     program.waitForFinished(3000);
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     QStringList lines;
+    // Qt's own note on a missing runtime folder, and the disk driver's announcement of itself
+    // (the test's recorder, not the program), are not the program's words.
+    auto instruments = [](const QString& l) {
+        return l.startsWith("QStandardPaths:") || l.startsWith("CRITICAL: You are using the SDL disk i/o audio driver") ||
+               l.startsWith("CRITICAL:  Writing to file [");
+    };
     for (const QString& l : err.split('\n', Qt::SkipEmptyParts))
-        if (!l.startsWith("QStandardPaths:")) lines << l;  // Qt's own note on a missing runtime folder
+        if (!instruments(l)) lines << l;
 
-    std::printf("without a sequencer: %lld bytes played in 2.5 s; stderr: %s\n", static_cast<long long>(playedBytes),
-                qPrintable(lines.join(" | ")));
+    std::printf("without a sequencer: %lld bytes played after %.1f s; stderr: %s\n",
+                static_cast<long long>(playedBytes), waited.elapsed() / 1000.0, qPrintable(lines.join(" | ")));
     EXPECT_FALSE(ended) << "the program ended: " << err.toStdString();
-    EXPECT_GT(playedBytes, 22050) << "the program did not play";
+    EXPECT_GT(playedBytes, kWanted) << "the program did not play";
     EXPECT_EQ(lines, QStringList{"Kreidon Synth 3: no ALSA sequencer (/dev/snd/seq), so no ALSA MIDI port; playing on "
                                  "without it"});
 }

@@ -90,13 +90,13 @@ TEST_F(RecordAudio, HoldsExactlyWhatTheDeviceWasGivenWhileAPatternPlays) {
     p.Slider6.setValue(8);
     p.sltempo.setValue(120);
     QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
-    runFor(300);
+    ASSERT_TRUE(waitForSound(300));
     const std::string take = dir.filePath("take.wav").toStdString();
     ASSERT_TRUE(form->recording()->startRecordingTo(QString::fromStdString(take)));
-    runFor(3000);
+    ASSERT_TRUE(waitForSound(3000));
     form->recording()->stopRecording();
     ASSERT_FALSE(form->recording()->isRecording());
-    runFor(300);
+    ASSERT_TRUE(waitForSound(300));
     closeWindow();
 
     const auto played = readRawS16(recordingPath());

@@ -25,7 +25,7 @@ TEST_F(SequencerAudio, StepsSoundTheirHarmonicsInOrder) {
     p.Slider6.setValue(4);
     p.sltempo.setValue(250);
     QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
-    runFor(1700);
+    ASSERT_TRUE(waitForSound(1700));
     closeWindow();
 
     const auto all = readRawS16(recordingPath());

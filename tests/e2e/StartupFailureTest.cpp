@@ -27,14 +27,15 @@ TEST(StartupFailure, WithoutASoundServerTheProgramEndsSilently) {
     clock.start();
     program.start(KS_PROGRAM, {});
     ASSERT_TRUE(program.waitForStarted(5000)) << "cannot start " << KS_PROGRAM;
-    const bool ended = program.waitForFinished(5000);
+    // A deadline far beyond a quiet machine's start-up: a busy one takes its time.
+    const bool ended = program.waitForFinished(30000);
     const qint64 ms = clock.elapsed();
     if (!ended) {
         program.kill();
         program.waitForFinished(2000);
     }
     std::printf("start-up without a sound server ended after %lld ms\n", static_cast<long long>(ms));
-    ASSERT_TRUE(ended) << "the program was still running after 5 s";
+    ASSERT_TRUE(ended) << "the program was still running after 30 s";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "it crashed";
     EXPECT_NE(program.exitCode(), 0);
     EXPECT_EQ(program.readAllStandardOutput().toStdString(), "");

@@ -78,7 +78,7 @@ TEST_F(Timeline, ThirtyShortKeyNotesAreEachHeardWholeFromTheirFullLevel) {
         pressKey(Qt::Key_M);
         runFor(40 + (i * 7) % 23);
     }
-    runFor(200);
+    ASSERT_TRUE(waitForSound(200));
     const auto all = recording();
     const Samples s(all);
     const auto levels = levelsPerMs(s);
@@ -117,7 +117,7 @@ TEST_P(StepGrid, StepOnsetsFallOnTheTempoGrid) {
     }
     p.sltempo.setValue(tempo);
     QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
-    runFor((steps + 1) * tempo + 300);
+    ASSERT_TRUE(waitForSound((steps + 1) * tempo + 300));
     QTest::mouseClick(form->button("cmdstop"), Qt::LeftButton);
     const auto all = recording();
     const Samples s(all);

@@ -187,14 +187,23 @@ TEST(Recorder, StartedAndStoppedWhileTheEngineRendersEachHoldsAWholeStretch) {
     std::vector<std::int16_t> rendered;
     rendered.reserve(30 * 22050);
     std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
     std::thread audio([&] {
         std::int16_t block[kBlock];
         while (!stop.load() && rendered.size() + kBlock <= rendered.capacity()) {
             playing.engine.render(block, kBlock);
             rendered.insert(rendered.end(), block, block + kBlock);
+            ++blocks;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    // Counted in blocks rendered, which a busy machine spreads over more time.
+    auto waitForBlocks = [&](int n) {
+        const int until = blocks.load() + n;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (blocks.load() < until && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     std::vector<std::string> takes;
     for (int k = 0; k < 3; ++k) {
         takes.push_back(dir.file("take" + std::to_string(k) + ".wav"));
@@ -202,10 +211,10 @@ TEST(Recorder, StartedAndStoppedWhileTheEngineRendersEachHoldsAWholeStretch) {
         auto recorder = Recorder::start(takes.back(), error);
         ASSERT_TRUE(recorder) << error;
         playing.engine.setTap(recorder.get());
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        waitForBlocks(150);
         playing.engine.setTap(nullptr);
         ASSERT_TRUE(recorder->finish(error)) << error;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        waitForBlocks(20);
     }
     stop = true;
     audio.join();
@@ -288,7 +297,7 @@ TEST_P(RecorderFullDisk, StopsTheRecordingAndKeepsAValidFileOfWhatWasWritten) {
             pushed.insert(pushed.end(), block, block + 256);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
-        for (int wait = 0; wait < 200 && !recorder->stoppedByItself(); ++wait)
+        for (int wait = 0; wait < 3000 && !recorder->stoppedByItself(); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(recorder->stoppedByItself()) << "the recording went on past a full disk";
         EXPECT_FALSE(recorder->finish(error));

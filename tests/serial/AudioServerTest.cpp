@@ -5,16 +5,21 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <algorithm>
-#include <cmath>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "FigureLog.h"
 #include "PulseRecording.h"
 #include "SignalAnalysis.h"
 #include "app/Form1.h"
@@ -28,6 +33,23 @@ using namespace ks::test;
 namespace {
 
 constexpr double kTone3Hz = 3 * 61.25;
+
+void playAPattern(Synth& synth, Form1& form) {
+    auto& p = synth.panel;
+    for (int i = 0; i < kSteps; ++i) {
+        p.Slidertone[i].setValue(1 + i % 24);
+        p.slider1[i].setValue(0);
+    }
+    p.sltempo.setValue(100);
+    QTest::mouseClick(form.button("cmdplay"), Qt::LeftButton);
+}
+
+void holdANote(Synth& synth, Form1& form) {
+    synth.panel.slider1[0].setValue(0);  // no decay: the note sustains
+    QTest::mouseClick(form.keys(), Qt::LeftButton);
+    QTest::keyPress(form.keys(), Qt::Key_X);
+    QTest::keyRelease(form.keys(), Qt::Key_X);
+}
 
 class AudioServer : public ::testing::Test {
 protected:
@@ -44,30 +66,35 @@ protected:
         form.reset();
         synth.reset();
     }
-    // Runs the event loop for ms and returns the longest stretch, in milliseconds, that it
-    // went without serving a 1 ms timer: how long the window could not have answered.
-    static double runFor(int ms) {
+    // Runs the event loop until `done` holds (checked every 50 ms) or deadlineMs pass, and
+    // returns each stretch, in milliseconds, that it went between serving a 1 ms timer: a
+    // long one is a time the window could not have answered.
+    static std::vector<double> timerGapsUntil(const std::function<bool()>& done, int deadlineMs) {
         QEventLoop loop;
         QElapsedTimer clock;
         clock.start();
-        qint64 last = 0, longest = 0;
+        qint64 last = 0;
+        std::vector<double> gaps;
         QTimer probe;
         probe.setTimerType(Qt::PreciseTimer);
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            longest = std::max(longest, clock.nsecsElapsed() - last);
+            gaps.push_back(static_cast<double>(clock.nsecsElapsed() - last) / 1e6);
             last = clock.nsecsElapsed();
         });
         probe.start(1);
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (done() || clock.elapsed() >= deadlineMs) loop.quit();
+        });
+        check.start(50);
         loop.exec();
-        return static_cast<double>(longest) / 1e6;
+        return gaps;
     }
-    void holdTone3() {
-        synth->panel.slider1[0].setValue(0);  // no decay: the note sustains
-        QTest::mouseClick(form->keys(), Qt::LeftButton);
-        QTest::keyPress(form->keys(), Qt::Key_X);
-        QTest::keyRelease(form->keys(), Qt::Key_X);
+    static std::vector<double> timerGaps(int ms) {
+        return timerGapsUntil([] { return false; }, ms);
     }
+    static void runFor(int ms) { timerGaps(ms); }
+    void holdTone3() { holdANote(*synth, *form); }
 
     std::unique_ptr<Synth> synth;
     std::unique_ptr<Form1> form;
@@ -75,96 +102,145 @@ protected:
 
 }  // namespace
 
-// The longest gap in 10 s of a plain stream of the same format and latency, played by
-// PulseAudio's own client: what the machine and the server allow any program.
-double referenceGapMs() {
-    QFile tone(QDir::temp().filePath("ks-reference-tone.raw"));
-    if (!tone.open(QIODevice::WriteOnly)) return -1;
-    std::vector<std::int16_t> samples(22050 * 12);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<std::int16_t>(20000 * std::sin(2 * M_PI * kTone3Hz * static_cast<double>(i) / 22050));
-    tone.write(reinterpret_cast<const char*>(samples.data()), static_cast<qint64>(samples.size() * 2));
-    tone.close();
-    PulseRecording rec(QDir::temp().filePath("ks-reference.raw"));
-    if (!rec.start()) return -1;
-    rec.waitForFirstSample();
-    QProcess player;
-    player.start("pacat", {"--latency-msec=12", "--format=s16le", "--rate=22050", "--channels=1", tone.fileName()});
-    player.waitForFinished(20000);
-    const auto recorded = rec.stop();
-    QFile::remove(tone.fileName());
-    if (recorded.size() < 33075 + 22050 * 8) return -1;
-    const std::size_t count = std::min<std::size_t>(22050 * 9, recorded.size() - 33075);
-    return 1000.0 * static_cast<double>(longestSilence(recorded, 33075, count)) / 22050;
+// The dropouts of the program's stream against those of a plain stream played beside it by
+// PulseAudio's own client, at the same latency and over the same minutes: a machine or a
+// server that holds its clients up now and then makes every stream drop out alike, so only
+// the program's own dropouts can set it apart. KS_DROPOUT_SECONDS lengthens the run
+// (scripts/dropouts.sh runs ten minutes).
+struct DropoutCase {
+    const char* name;
+    void (*play)(Synth&, Form1&);
+};
+
+class SideBySide : public AudioServer, public ::testing::WithParamInterface<DropoutCase> {};
+
+int envSeconds(const char* name, int fallback) {
+    const int v = qEnvironmentVariableIntValue(name);
+    return v > 0 ? v : fallback;
 }
 
-TEST_F(AudioServer, TenSecondsOfAPlayingPatternHaveNoDropout) {
-    auto& p = synth->panel;
-    for (int i = 0; i < kSteps; ++i) {
-        p.Slidertone[i].setValue(1 + i % 24);
-        p.slider1[i].setValue(0);
-    }
-    p.sltempo.setValue(100);
+// How many dropouts the program may have beside the plain stream's. Both come at random
+// moments, a few a minute on a quiet machine and many more on a busy one; measured side by
+// side, a minute each (program against plain stream): a playing pattern 5 against 4 and a
+// held note 3 against 1 on a quiet machine, 20 against 21 and 16 against 19 with a busy loop
+// on one of two cores. The two counts of one run differ as two draws of the same rate do, by
+// up to about three standard deviations of their difference, sqrt(2n), and a little more
+// where n is small. A dropout of the program's own every 20 s adds three a minute: beyond
+// this in a run of ten minutes, not of one.
+int allowedDropouts(int plain) { return plain + 2 + static_cast<int>(std::ceil(3 * std::sqrt(2.0 * std::max(plain, 1)))); }
+// The longest: twice the plain stream's longest and 20 ms (the longest of a few random
+// gaps varies by that much: 78 against 75 ms, 63 against 25 ms), and never less than 50 ms.
+double allowedLongestMs(double plainMs) { return std::max(50.0, 2 * plainMs + 20); }
+
+TEST_P(SideBySide, NoMoreDropoutsThanAPlainStreamAtTheSameLatency) {
+    const int seconds = envSeconds("KS_DROPOUT_SECONDS", 60);
+    constexpr std::size_t kRate = 22050;
+    constexpr std::size_t kSettle = kRate * 3 / 2;  // each recording settles at the recorder's latency first
+    constexpr std::size_t kMinGap = kRate * 2 / 1000;  // 2 ms
+    const std::size_t wanted = kSettle + kRate * static_cast<std::size_t>(seconds);
+    const int deadlineMs = 60000 + 3000 * seconds;
+
     int stream = -1;
-    for (int tries = 0; tries < 40 && (stream = ownStreamIndex()) < 0; ++tries) runFor(50);
+    QElapsedTimer connecting;
+    connecting.start();
+    while ((stream = ownStreamIndex()) < 0 && connecting.elapsed() < 30000) runFor(50);
     ASSERT_GE(stream, 0) << "the program's stream is not on the server";
-    QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
+    GetParam().play(*synth, *form);
 
-    // A dropout of the program's own comes back every time; a virtual machine that holds
-    // the whole process now and then does not. Two tries tell them apart.
-    double bestMs = 1e9;
-    for (int attempt = 1; attempt <= 2 && bestMs > 5.0; ++attempt) {
-        PulseRecording rec(QDir::temp().filePath("ks-dropouts.raw"));
-        ASSERT_TRUE(rec.start(stream));
-        rec.waitForFirstSample();
-        runFor(11500);
-        const auto samples = rec.stop();
-        // Skip the first second and a half of the recording: the stream settles at the recorder's latency.
-        const std::size_t from = 33075;
-        ASSERT_GE(samples.size(), from + 22050 * 8) << "less than 8 s recorded";
-        const std::size_t count = std::min<std::size_t>(22050 * 10, samples.size() - from);
-        std::size_t endsAt = 0;
-        const double gapMs = 1000.0 * static_cast<double>(longestSilence(samples, from, count, &endsAt)) / 22050;
-        std::printf("dropouts: longest gap %.2f ms over %.1f s of a playing pattern (try %d, ending %.3f s in)\n",
-                    gapMs, static_cast<double>(count) / 22050, attempt, static_cast<double>(endsAt) / 22050);
-        bestMs = std::min(bestMs, gapMs);
-    }
-    if (bestMs <= 5.0) return;
-    // Where the whole server stalls, every client drops out alike: then the program must
-    // do no worse than a plain stream.
-    const double referenceMs = referenceGapMs();
-    std::printf("dropouts: a plain stream at the same latency, longest gap %.2f ms\n", referenceMs);
-    ASSERT_GE(referenceMs, 0) << "reference stream could not be recorded";
-    EXPECT_LE(bestMs, std::max(5.0, referenceMs * 2 + 20)) << "worse than the server allows any client";
+    // The plain stream: a steady tone, from a file, at the latency the program asks for.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile tone(dir.filePath("tone.raw"));
+    ASSERT_TRUE(tone.open(QIODevice::WriteOnly));
+    // Long enough to outlast the recorders' start, however slow.
+    std::vector<std::int16_t> samples(wanted + kRate * 60);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(20000 * std::sin(2 * M_PI * kTone3Hz * static_cast<double>(i) / kRate));
+    ASSERT_EQ(tone.write(reinterpret_cast<const char*>(samples.data()), static_cast<qint64>(samples.size() * 2)),
+              static_cast<qint64>(samples.size() * 2));
+    tone.close();
+    samples = {};
+    const QString latency = qEnvironmentVariable("PULSE_LATENCY_MSEC", "20");
+    QProcess player;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.remove("PULSE_LATENCY_MSEC");  // it would override the option below
+    player.setProcessEnvironment(env);
+    player.start("pacat", {"--playback", "--latency-msec=" + latency, "--format=s16le", "--rate=22050",
+                           "--channels=1", tone.fileName()});
+    ASSERT_TRUE(player.waitForStarted(10000)) << "cannot start pacat";
+    int plainStream = -1;
+    connecting.restart();
+    while ((plainStream = streamIndexOf(player.processId())) < 0 && connecting.elapsed() < 30000) runFor(50);
+    ASSERT_GE(plainStream, 0) << "the plain stream is not on the server";
+
+    PulseRecording mine(dir.filePath("program.raw")), plain(dir.filePath("plain.raw"));
+    ASSERT_TRUE(mine.start(stream));
+    ASSERT_TRUE(plain.start(plainStream));
+    // Both recorders run until each holds the whole span: the same minutes, time of sound.
+    const bool bothRecorded = mine.waitForSamples(wanted, deadlineMs) && plain.waitForSamples(wanted, deadlineMs);
+    const auto ours = mine.stop();
+    const auto theirs = plain.stop();
+    player.kill();
+    player.waitForFinished(5000);
+    ASSERT_TRUE(bothRecorded) << "the recorders fell behind: " << ours.size() << " and " << theirs.size()
+                              << " samples of " << wanted;
+
+    const std::size_t span = wanted - kSettle;
+    const Dropouts d = findDropouts(ours, kSettle, span, kMinGap);
+    const Dropouts ref = findDropouts(theirs, kSettle, span, kMinGap);
+    auto ms = [](std::size_t n) { return 1000.0 * static_cast<double>(n) / kRate; };
+    char line[300];
+    std::snprintf(line, sizeof line,
+                  "dropouts of 2 ms or more in %d s at %s ms latency, %s: %d (longest %.1f ms, %.1f ms in all); a plain "
+                  "stream beside it: %d (longest %.1f ms, %.1f ms in all)",
+                  seconds, qPrintable(latency), GetParam().name, d.count, ms(d.longest), ms(d.total), ref.count,
+                  ms(ref.longest), ms(ref.total));
+    reportFigure(line);
+    EXPECT_LE(d.count, allowedDropouts(ref.count)) << "more dropouts than the server and the machine allow any client";
+    EXPECT_LE(ms(d.longest), allowedLongestMs(ms(ref.longest))) << "longer dropouts than a plain stream's";
 }
+
+INSTANTIATE_TEST_SUITE_P(Playing, SideBySide,
+                         ::testing::Values(DropoutCase{"a playing pattern", playAPattern},
+                                           DropoutCase{"a held note", holdANote}),
+                         [](const auto& info) { return info.index == 0 ? std::string("Pattern") : std::string("HeldNote"); });
 
 TEST_F(AudioServer, SoundComesBackWhenTheServerIsRestarted) {
     holdTone3();
     runFor(500);
-    // What the machine allows the event loop while the server plays: the reference, the
-    // longer of two windows, as the machine's hold-ups come and go.
-    const double playingStall = std::max(runFor(2000), runFor(2000));
+    // What the machine allows the event loop while the server plays: the reference.
+    constexpr int kReferenceMs = 4000;
+    const auto playingGaps = timerGaps(kReferenceMs);
     ASSERT_TRUE(pulseControl("ks_pulse_kill"));
-    // Without a server the program goes on: the timeline keeps running, the window never
-    // waits for the device's upkeep.
+    // Without a server the program goes on: the timeline keeps running (four seconds of it,
+    // however long the machine takes), the window never waits for the device's upkeep.
     ASSERT_TRUE(synth->settle());
-    // A machine that holds the whole process up now and then does so with or without a server;
-    // a wait for the device's upkeep would come back with every attempt to reopen it (twice a
-    // second), so in every window of 2 s: the best of three windows tells the two apart.
-    const double allowed = std::max(5.0, playingStall + std::max(2.0, playingStall / 4));
-    double stall = 1e9;
-    for (int attempt = 1; attempt <= 3 && stall >= allowed; ++attempt) {
-        const auto before = synth->snapshot().waveformTicks;
-        const double windowStall = runFor(2000);
-        ASSERT_TRUE(synth->settle());
-        const auto ticks = synth->snapshot().waveformTicks - before;
-        std::printf("lost server: longest event-loop stall %.1f ms (%.1f ms while it played); %lld waveform ticks in "
-                    "2 s without a server (try %d)\n",
-                    windowStall, playingStall, static_cast<long long>(ticks), attempt);
-        EXPECT_GT(ticks, 1500) << "the timeline went on";
-        stall = std::min(stall, windowStall);
-    }
-    EXPECT_LT(stall, allowed);
+    const auto before = synth->snapshot().waveformTicks;
+    auto ticks = [&] {
+        synth->pull();
+        return synth->snapshot().waveformTicks - before;
+    };
+    QElapsedTimer without;
+    without.start();
+    const auto gaps = timerGapsUntil([&] { return ticks() >= 4000; }, 60000);
+    const double withoutMs = static_cast<double>(without.elapsed());
+    ASSERT_TRUE(synth->settle());
+    // A machine that holds the whole process up now and then does so with or without a
+    // server, at random; a wait for the device's upkeep would come back with every attempt to
+    // reopen it, twice a second: eight stalls more in four seconds than while it played. The
+    // machine's count varies as random events do, by about three times its square root.
+    auto stallsIn = [](const std::vector<double>& g) {
+        return static_cast<double>(std::count_if(g.begin(), g.end(), [](double ms) { return ms >= 5.0; }));
+    };
+    auto longest = [](const std::vector<double>& g) { return g.empty() ? 0 : *std::max_element(g.begin(), g.end()); };
+    const double expected = stallsIn(playingGaps) * withoutMs / kReferenceMs;
+    const double allowed = expected + 3 + 3 * std::sqrt(std::max(expected, 1.0));
+    std::printf("lost server: %lld waveform ticks in %.0f ms without a server; event-loop stalls of 5 ms or more: %.0f "
+                "(longest %.1f ms), while it played %.0f in %d ms (longest %.1f ms)\n",
+                static_cast<long long>(ticks()), withoutMs, stallsIn(gaps), longest(gaps), stallsIn(playingGaps),
+                kReferenceMs, longest(playingGaps));
+    EXPECT_GE(ticks(), 4000) << "the timeline stopped without a server";
+    EXPECT_LE(stallsIn(gaps), allowed) << "the window waited for the device again and again";
 
     // The restart returns once the server plays its keep-alive stream; the program may be back before that.
     QElapsedTimer sinceRestart;
@@ -182,7 +258,7 @@ TEST_F(AudioServer, SoundComesBackWhenTheServerIsRestarted) {
     PulseRecording rec(QDir::temp().filePath("ks-resumed.raw"));
     ASSERT_TRUE(rec.start(stream));
     const qint64 recorderWaitedMs = rec.waitForFirstSample();
-    runFor(1500);
+    rec.waitForSamples(22050 * 3 / 2, 30000);
     const auto samples = rec.stop();
     std::printf("lost server: recorded %.2f s after the restart (the recorder's first sample after %lld ms)\n",
                 samples.size() / 22050.0, static_cast<long long>(recorderWaitedMs));

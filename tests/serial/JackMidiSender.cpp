@@ -40,6 +40,10 @@ bool JackMidiSender::disconnectFrom(const std::string& port) {
     return client_ && jack_disconnect(client_, jack_port_name(port_), port.c_str()) == 0;
 }
 
+bool JackMidiSender::connectedTo(const std::string& port) const {
+    return client_ && jack_port_connected_to(port_, port.c_str()) != 0;
+}
+
 bool JackMidiSender::send(const std::vector<std::uint8_t>& bytes) {
     const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
     if (!queue_ || jack_ringbuffer_write_space(queue_) < sizeof size + size) return false;
@@ -74,6 +78,7 @@ int JackMidiSender::process(unsigned nframes, void* arg) {
     }
     self->writeClock(buffer, nframes, jack_last_frame_time(self->client_));
     self->writeFlood(buffer, nframes);
+    ++self->cycles_;
     return 0;
 }
 
@@ -87,6 +92,11 @@ void JackMidiSender::writeClock(void* buffer, unsigned nframes, std::uint32_t cy
     // would on its card's: a dummy backend's frames do not quite.
     if (nextPulseUs_ < 0) nextPulseUs_ = static_cast<double>(jack_frames_to_time(client_, cycleStart));
     const double jitterUs = jitterUs_;
+    // A pulse is late when it was due more than a cycle before this one (a jittered pulse can
+    // come up to twice the jitter early against the one it follows).
+    const auto lateFrames = static_cast<std::int64_t>(nframes + 2 * jitterUs * rate_ / 1e6);
+    const auto stepFrames = static_cast<std::int64_t>(6 * pulseUs * rate_ / 1e6);
+    bool restarted = false;
     std::uint32_t lastOffset = 0;
     for (;;) {
         seed_ = seed_ * 1664525u + 1013904223u;
@@ -94,6 +104,15 @@ void JackMidiSender::writeClock(void* buffer, unsigned nframes, std::uint32_t cy
         const auto at = static_cast<jack_time_t>(std::max(0.0, nextPulseUs_ + r * jitterUs));
         const std::int64_t frame = static_cast<std::int64_t>(jack_time_to_frames(client_, at)) - cycleStart;
         if (frame >= static_cast<std::int64_t>(nframes)) break;
+        if (frame < -stepFrames) {
+            // More than a step behind: the grid starts again at this cycle, once.
+            ++late_;
+            if (restarted) break;
+            restarted = true;
+            nextPulseUs_ = static_cast<double>(jack_frames_to_time(client_, cycleStart));
+            continue;
+        }
+        if (frame < -lateFrames) ++late_;
         // Late pulses (before this cycle) go out at its start; events must be in time order.
         const auto offset = static_cast<std::uint32_t>(std::max<std::int64_t>(frame, lastOffset));
         const jack_midi_data_t clock = 0xF8;

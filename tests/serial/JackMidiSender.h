@@ -26,6 +26,11 @@ public:
 
     bool connectTo(const std::string& port);
     bool disconnectFrom(const std::string& port);
+    // True once the server lists the connection; it carries messages from the cycle after the
+    // one that takes the new graph.
+    bool connectedTo(const std::string& port) const;
+    // Process cycles run so far.
+    std::int64_t cycles() const { return cycles_; }
 
     // Queued and written at the start of the next cycle, in order.
     bool send(std::initializer_list<std::uint8_t> bytes) { return send(std::vector<std::uint8_t>(bytes)); }
@@ -34,6 +39,10 @@ public:
     // Clock pulses, six a step of stepMs, each moved by up to ±jitterMs; 0 stops them.
     void runClock(double stepMs, double jitterMs = 0);
     std::int64_t pulsesSent() const { return pulses_; }
+    // Pulses that went out more than a cycle after they were due, bunched with the next ones
+    // at the start of a cycle: a JACK server held up by a busy machine runs its cycles late.
+    // A sender more than a step behind starts its grid again instead of sending all it owes.
+    std::int64_t latePulses() const { return late_; }
 
     // Mixed messages at eventsPerSecond (system exclusive short and long, running
     // status, controllers, note-offs for notes never played, notes in and outside the
@@ -58,6 +67,8 @@ private:
     double nextPulseUs_ = -1;  // JACK's time of the next pulse on the grid
     std::uint32_t seed_ = 99;
     std::atomic<std::int64_t> pulses_{0};
+    std::atomic<std::int64_t> late_{0};
+    std::atomic<std::int64_t> cycles_{0};
 
     std::atomic<int> floodRate_{0};
     double floodDue_ = 0;

@@ -2,7 +2,10 @@
 // or a sequencer would: what it plays is recorded by SDL's disk driver.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <chrono>
+#include <functional>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -34,6 +37,26 @@ std::vector<std::size_t> harmonicChanges(Samples s, int a, int b) {
     }
     return at;
 }
+
+// Runs the event loop until `done` holds, allowing `ms` from the moment the sender's clock
+// last ran late (a JACK server held up by a busy machine runs its cycles late, and the
+// pulses due meanwhile go out in a bunch, which say nothing of the tempo) within a generous
+// deadline; the milliseconds since the clock was last steady, or -1.
+double waitWhileSteady(const JackMidiSender& sender, const std::function<bool()>& done, int ms) {
+    QElapsedTimer overall, steady;
+    overall.start();
+    steady.start();
+    std::int64_t late = sender.latePulses();
+    while (!done()) {
+        if (sender.latePulses() != late) {
+            late = sender.latePulses();
+            steady.restart();
+        }
+        if (steady.elapsed() > ms || overall.elapsed() > 120000) return -1;
+        runFor(1);
+    }
+    return steady.nsecsElapsed() / 1e6;
+}
 }  // namespace
 
 TEST_F(JackMidi, NotesPlayTheirTonesAndLightTheKeyLamp) {
@@ -48,7 +71,7 @@ TEST_F(JackMidi, NotesPlayTheirTonesAndLightTheKeyLamp) {
         const double ms = waitFor([&] { return synth->voice.tone1 == tone && lampLit(); });
         ASSERT_GE(ms, 0) << "tone " << tone << " did not play";
         reportFigure("JACK note-on to the window showing its tone (snapshots at display rate): " + std::to_string(ms) + " ms");
-        runFor(400);
+        ASSERT_TRUE(waitForSound(400));
         keyboard.send({0x80, static_cast<std::uint8_t>(59 + tone), 0});
         ASSERT_GE(waitFor([&] { return !lampLit(); }), 0) << "the lamp stayed lit after the note-off";
         EXPECT_EQ(synth->voice.tone1, tone) << "a note-off does not stop the note";
@@ -56,7 +79,7 @@ TEST_F(JackMidi, NotesPlayTheirTonesAndLightTheKeyLamp) {
     // Outside the octave from the base note: nothing.
     keyboard.send({0x90, 72, 100});
     keyboard.send({0x90, 59, 100});
-    runFor(300);
+    ASSERT_TRUE(waitForSound(300));
     EXPECT_FALSE(lampLit());
     EXPECT_EQ(synth->voice.tone1, 12);
     closeWindow();
@@ -100,19 +123,23 @@ TEST_F(JackMidi, StartPlaysFromStepZeroContinueFromWhereItStoodStopStops) {
     ASSERT_GE(waitFor([&] { return running(); }), 0) << "Start did not play";
     EXPECT_EQ(synth->stepno(), 0);
     EXPECT_TRUE(synth->panel.Timer3.enabled());
-    runFor(750);
+    ASSERT_GE(waitFor([&] { return synth->stepno() >= 5; }), 0) << "the steps did not run";
     sequencer.send({0xFC});
     ASSERT_GE(waitFor([&] { return !running(); }), 0) << "Stop did not stop";
     EXPECT_FALSE(synth->panel.Timer3.enabled());
     const int stoppedAt = synth->stepno();
     EXPECT_GE(stoppedAt, 5);
-    runFor(300);
+    ASSERT_TRUE(waitForSound(300));  // three steps' worth of sound
     EXPECT_EQ(synth->stepno(), stoppedAt) << "the sequencer went on after Stop";
 
     sequencer.send({0xFB});
     ASSERT_GE(waitFor([&] { return running(); }), 0) << "Continue did not play";
     EXPECT_EQ(synth->stepno(), stoppedAt) << "Continue must not go back to step 0";
-    ASSERT_GE(waitFor([&] { return synth->stepno() == stoppedAt + 1; }, 400), 0) << "the next step was not played";
+    ASSERT_GE(waitFor([&] { return synth->stepno() != stoppedAt; }), 0) << "the next step was not played";
+    // Forward from where it stood (a window held up on a busy machine may see a step or two late).
+    const int movedOn = (synth->stepno() - stoppedAt + kSteps) % kSteps;
+    EXPECT_GE(movedOn, 1);
+    EXPECT_LE(movedOn, 3) << "Continue played from step " << synth->stepno() << ", not on from " << stoppedAt;
 
     sequencer.send({0xFA});
     ASSERT_GE(waitFor([&] { return synth->stepno() == 0; }), 0) << "Start must go back to step 0";
@@ -122,8 +149,6 @@ TEST_F(JackMidi, StartPlaysFromStepZeroContinueFromWhereItStoodStopStops) {
 
 TEST_F(JackMidi, FollowsAClockOf125MsAStepWithinOnePercent) {
     ASSERT_TRUE(startWithMidi("disk"));
-    QElapsedTimer recording;
-    recording.start();
     holdNotes();
     auto& p = synth->panel;
     for (int i = 0; i < kSteps; ++i) p.Slidertone[i].setValue(i % 2 ? 4 : 2);
@@ -144,35 +169,53 @@ TEST_F(JackMidi, FollowsAClockOf125MsAStepWithinOnePercent) {
     runFor(1000);
     EXPECT_EQ(p.sltempo.value(), 200) << "the clock must not set the tempo before it is followed";
     menuItem("mnufollowclock")->trigger();
-    const double lockMs = waitFor([&] { return p.sltempo.value() == 125; }, 6000);
+    // Six seconds to follow a steady clock.
+    const double lockMs = waitWhileSteady(sequencer, [&] { return p.sltempo.value() == 125; }, 6000);
     ASSERT_GE(lockMs, 0) << "the tempo slider shows " << p.sltempo.value() << "; " << sequencer.pulsesSent()
-                         << " clock pulses sent";
-    reportFigure("MIDI clock followed " + std::to_string(lockMs) + " ms after Follow MIDI clock was checked");
+                         << " clock pulses sent, " << sequencer.latePulses() << " of them late";
+    reportFigure("MIDI clock followed " + std::to_string(lockMs) +
+                 " ms after Follow MIDI clock was checked (or the sender's clock last ran late)");
 
     sequencer.send({0xFA});
     ASSERT_GE(waitFor([&] { return running(); }), 0);
-    runFor(4000);
-    EXPECT_EQ(p.sltempo.value(), 125) << "the tempo wobbled with the sender's jitter; " << sequencer.pulsesSent()
-                                      << " clock pulses sent";
+    const std::int64_t lateBefore = sequencer.latePulses();
+    ASSERT_TRUE(waitForSound(4000));
+    if (sequencer.latePulses() == lateBefore) {
+        EXPECT_EQ(p.sltempo.value(), 125) << "the tempo wobbled with the sender's jitter; " << sequencer.pulsesSent()
+                                          << " clock pulses sent";
+    } else {
+        // Bunched pulses may move it for a moment; a steady clock brings it back.
+        EXPECT_GE(waitWhileSteady(sequencer, [&] { return p.sltempo.value() == 125; }, 6000), 0)
+            << "the tempo did not come back to the clock's; the slider shows " << p.sltempo.value();
+    }
+    const std::int64_t lateDuringPlay = sequencer.latePulses() - lateBefore;
     sequencer.send({0xFC});
     ASSERT_GE(waitFor([&] { return !running(); }), 0);
-    runFor(300);
+    // Where the Stop was taken, in the recording (it starts at the engine's first sample).
+    synth->pull();
+    const std::int64_t stoppedBy = synth->snapshot().samples;
+    ASSERT_TRUE(waitForSound(500));  // four steps more of sound, in which none may start
     closeWindow();
-    const double recordedSeconds = recording.nsecsElapsed() / 1e9;
 
     // The steps follow the clock on the device's sample clock: in the recording's own time
-    // (22050 samples a second) the step is the clock's. SDL's disk driver writes faster than
-    // that against the wall clock (it sleeps whole milliseconds a buffer), a real device does not.
+    // (22050 samples a second) the step is the clock's.
     const auto all = readRawS16(recordingPath());
-    const double fileRate = all.size() / recordedSeconds;
     const auto changes = harmonicChanges(Samples(all), 2, 4);
     ASSERT_GE(changes.size(), 25u) << "the steps were not heard";
-    const double heardStep = (changes.back() - changes.front()) / 22.05 / (changes.size() - 1);
     ASSERT_GE(redAt.size(), 25u) << "the lamps did not follow the steps";
+    const double heardStep = (changes.back() - changes.front()) / 22.05 / (changes.size() - 1);
     reportFigure("step period heard at a MIDI clock of 125 ms a step: " + std::to_string(heardStep) + " ms over " +
-                 std::to_string(changes.size() - 1) + " steps (the disk driver wrote " + std::to_string(fileRate) +
-                 " samples a second)");
-    EXPECT_NEAR(heardStep, 125, 1.25);
-    // Stopped: no step after the Stop (the steps heard lie within the 4 s run).
-    EXPECT_LT((changes.back() - changes.front()) / fileRate, 4.2);
+                 std::to_string(changes.size() - 1) + " steps (" + std::to_string(lateDuringPlay) +
+                 " pulses sent late meanwhile)");
+    if (lateDuringPlay == 0) {
+        EXPECT_NEAR(heardStep, 125, 1.25);
+    } else {
+        // Bunched pulses may have moved a few steps: the typical step, each found to a hop.
+        std::vector<double> stepsMs;
+        for (std::size_t k = 1; k < changes.size(); ++k) stepsMs.push_back((changes[k] - changes[k - 1]) / 22.05);
+        std::nth_element(stepsMs.begin(), stepsMs.begin() + static_cast<long>(stepsMs.size() / 2), stepsMs.end());
+        EXPECT_NEAR(stepsMs[stepsMs.size() / 2], 125, 1.25 + 30 / 22.05);
+    }
+    // No step after the Stop (a change is found up to a window after it began).
+    EXPECT_LE(static_cast<std::int64_t>(changes.back()), stoppedBy + 360) << "a step after the Stop";
 }

@@ -31,12 +31,20 @@ protected:
         return form->midi()->jackRunning();
     }
 
+    // Connected, and carrying messages: the server lists the connection and two cycles more
+    // have run, so a message sent now reaches the program.
     bool plugIn(JackMidiSender& sender, const std::string& name) {
-        return sender.open(name) && sender.connectTo(form->midi()->jackPortName());
+        return sender.open(name) && sender.connectTo(form->midi()->jackPortName()) && live(sender);
+    }
+    bool live(const JackMidiSender& sender) {
+        if (waitFor([&] { return sender.connectedTo(form->midi()->jackPortName()); }) < 0) return false;
+        const std::int64_t listedAt = sender.cycles();
+        return waitFor([&] { return sender.cycles() >= listedAt + 2; }) >= 0;
     }
 
     // Runs the event loop until `done` holds or `ms` pass; the milliseconds it took, or -1.
-    static double waitFor(const std::function<bool()>& done, int ms = 1000) {
+    // The deadline is generous: on a busy machine a JACK cycle can come late.
+    static double waitFor(const std::function<bool()>& done, int ms = 10000) {
         QElapsedTimer clock;
         clock.start();
         while (!done()) {

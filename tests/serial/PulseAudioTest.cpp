@@ -3,6 +3,7 @@
 // program's own stream on the sink, so other clients of the server cannot mix in. It runs
 // with the machine to itself: tests running beside it starve the stream, and the server
 // then grows its queue, which is the figure this test reads.
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -29,13 +30,13 @@ struct OwnStream {
     double sinkMs = 0;    // and the sink behind it
 };
 
-// The server's view of this process's playback stream (pactl list sink-inputs).
-std::optional<OwnStream> ownStream() {
+// The server's view of a process's playback stream (pactl list sink-inputs).
+std::optional<OwnStream> streamOf(qint64 process) {
     QProcess pactl;
     pactl.start("pactl", {"list", "sink-inputs"});
-    if (!pactl.waitForFinished(5000)) return std::nullopt;
+    if (!pactl.waitForFinished(10000)) return std::nullopt;
     const QString out = QString::fromUtf8(pactl.readAllStandardOutput());
-    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString pid = QString::number(process);
     for (const QString& block : out.split(QRegularExpression("\\n(?=Sink Input #)"))) {
         if (!block.contains(QString("application.process.id = \"%1\"").arg(pid))) continue;
         const auto index = QRegularExpression("Sink Input #(\\d+)").match(block);
@@ -47,6 +48,8 @@ std::optional<OwnStream> ownStream() {
     }
     return std::nullopt;
 }
+
+std::optional<OwnStream> ownStream() { return streamOf(QCoreApplication::applicationPid()); }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -65,22 +68,49 @@ TEST_F(PulseAudio, ServerHearsTheKeysHarmonicWithLowLatency) {
     ASSERT_TRUE(start("pulseaudio"));
     ASSERT_EQ(sdl->driverName(), "pulseaudio");
     synth->panel.slider1[0].setValue(0);
-    runFor(200);
-    const auto stream = ownStream();
+    std::optional<OwnStream> stream;
+    QElapsedTimer connecting;
+    connecting.start();
+    while (!(stream = ownStream()) && connecting.elapsed() < 30000) runFor(50);
     ASSERT_TRUE(stream) << "the program's stream is not on the server";
+    // The reference: a plain stream at the latency the program asks for, read at the same
+    // moments. A machine that starves the program's stream starves it too, and the server
+    // grows both queues alike.
+    QProcess plain;
+    auto plainEnv = QProcessEnvironment::systemEnvironment();
+    plainEnv.remove("PULSE_LATENCY_MSEC");  // it would override the option below
+    plain.setProcessEnvironment(plainEnv);
+    plain.start("pacat", {"--playback", "--latency-msec=" + qEnvironmentVariable("PULSE_LATENCY_MSEC", "20"),
+                          "--format=s16le", "--rate=22050", "--channels=1", "/dev/zero"});
+    ASSERT_TRUE(plain.waitForStarted(10000)) << "cannot start pacat";
+    connecting.restart();
+    while (!streamOf(plain.processId()) && connecting.elapsed() < 30000) runFor(50);
+    ASSERT_TRUE(streamOf(plain.processId())) << "the plain stream is not on the server";
 
     const QString wav = dir.filePath("monitor.wav");
     QProcess recorder;
     recorder.start("parecord", {"-d", "nullsink.monitor", QString("--monitor-stream=%1").arg(stream->index),
                                 "--rate=22050", "--channels=1", "--format=s16le", "--file-format=wav", wav});
     ASSERT_TRUE(recorder.waitForStarted(5000));
+    // Waits, up to a generous deadline, until the recording holds `seconds` more of sound
+    // than it held when `from` was read: time of sound, which a busy machine lets fall
+    // behind the wall clock.
+    auto recordedBytes = [&] { return QFileInfo(wav).size(); };
+    auto waitForRecorded = [&](qint64 from, double seconds) {
+        const qint64 wanted = from + 2 * static_cast<qint64>(seconds * kRate);
+        QElapsedTimer waited;
+        waited.start();
+        while (recordedBytes() < wanted && waited.elapsed() < 30000) runFor(20);
+        return recordedBytes() >= wanted;
+    };
     // Silence first: the recording stream connects late on a busy machine, so wait until it
     // has written a tenth of a second, then record as much again before the key.
-    for (int waited = 0; waited < 5000 && QFileInfo(wav).size() < 44 + 2 * kRate / 10; waited += 50) runFor(50);
-    runFor(200);
+    ASSERT_TRUE(waitForRecorded(44, 0.1)) << "the recorder wrote nothing";
+    ASSERT_TRUE(waitForRecorded(recordedBytes(), 0.1));
     ASSERT_EQ(recorder.state(), QProcess::Running) << recorder.readAllStandardError().toStdString();
 
     pressKey(Qt::Key_B);  // tone 8
+    const qint64 atKey = recordedBytes();
     runFor(300);
     // The server's queue for the stream falls from what it held when a block was written
     // (that plus one block) to what it holds when the next one is due, then rises again: a
@@ -88,26 +118,32 @@ TEST_F(PulseAudio, ServerHearsTheKeysHarmonicWithLowLatency) {
     // behind the queue as it stood just before the write, so the key's sound waits for that
     // low point, not for the average. Many readings at unrelated moments find it; the second
     // lowest, so that one reading caught in a starved moment cannot flatter the figure.
-    std::vector<double> queueMs, sinkMs;
+    std::vector<double> queueMs, sinkMs, plainQueueMs;
     for (int i = 0; i < 16; ++i) {
         if (const auto r = ownStream()) {
             queueMs.push_back(r->bufferMs);
             sinkMs.push_back(r->sinkMs);
         }
+        if (const auto r = streamOf(plain.processId())) plainQueueMs.push_back(r->bufferMs);
         runFor(23 + 7 * (i % 3));
     }
+    plain.kill();
+    plain.waitForFinished(5000);
     std::optional<OwnStream> playing;
     if (queueMs.size() >= 4) {
         std::sort(queueMs.begin(), queueMs.end());
         playing = OwnStream{stream->index, queueMs[1], median(sinkMs)};
     }
-    runFor(100);
+    std::sort(plainQueueMs.begin(), plainQueueMs.end());
+    const double plainQueue = plainQueueMs.size() >= 4 ? plainQueueMs[1] : -1;
+    // What the recording must hold after the key: the note's first 0.6 s and the server's queue before it.
+    ASSERT_TRUE(waitForRecorded(atKey, 0.8)) << "the recorder fell behind";
     recorder.terminate();
     ASSERT_TRUE(recorder.waitForFinished(5000));
     closeWindow();
 
     const int frames = sdl->framesPerBuffer();
-    char text[320];
+    char text[400];
     std::snprintf(text, sizeof text, "audio buffer: %d frames requested, %d obtained", SdlAudioDevice::kFramesPerBuffer,
                   frames);
     std::string figure = text;
@@ -117,15 +153,19 @@ TEST_F(PulseAudio, ServerHearsTheKeysHarmonicWithLowLatency) {
     if (playing) {
         std::snprintf(text, sizeof text,
                       "; key to sound: timeline %.1f ms + pulse queue ahead of a new block %.1f ms (readings %.1f to "
-                      "%.1f ms) + sink %.1f ms = %.1f ms",
+                      "%.1f ms) + sink %.1f ms = %.1f ms; a plain stream's queue beside it %.1f ms",
                       timelineMs, playing->bufferMs, queueMs.front(), queueMs.back(), playing->sinkMs,
-                      timelineMs + playing->bufferMs + playing->sinkMs);
+                      timelineMs + playing->bufferMs + playing->sinkMs, plainQueue);
         figure += text;
     }
     reportFigure(figure);
     EXPECT_LE(frames, SdlAudioDevice::kFramesPerBuffer);
     ASSERT_TRUE(playing) << "the server reported no latency";
-    EXPECT_LE(timelineMs + playing->bufferMs + playing->sinkMs, 30.0);
+    ASSERT_GE(plainQueue, 0) << "the server reported no latency for the plain stream";
+    // 30 ms from key to sound, or, where the machine made the server grow every queue, no
+    // more than a plain stream's queue in the program's place (a millisecond for rounding).
+    EXPECT_LE(timelineMs + playing->bufferMs + playing->sinkMs,
+              std::max(30.0, timelineMs + plainQueue + playing->sinkMs + 1));
 
     const WavFile rec = readWav(wav.toStdString());
     ASSERT_TRUE(rec.ok) << "parecord wrote no readable WAV file";

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -48,6 +49,15 @@ qint64 PulseRecording::waitForFirstSample(int timeoutMs) {
     return waited.elapsed();
 }
 
+std::size_t PulseRecording::recorded() const { return static_cast<std::size_t>(QFileInfo(file_).size() / 2); }
+
+bool PulseRecording::waitForSamples(std::size_t samples, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (recorded() < samples && waited.elapsed() < timeoutMs) QTest::qWait(20);
+    return recorded() >= samples;
+}
+
 bool pulseServerRunning() { return qEnvironmentVariable("KS_PULSE_SERVER_RUNNING") == "1"; }
 
 bool pulseControl(const char* function) {
@@ -56,11 +66,13 @@ bool pulseControl(const char* function) {
     return p.waitForFinished(15000) && p.exitCode() == 0;
 }
 
-int ownStreamIndex() {
+int ownStreamIndex() { return streamIndexOf(QCoreApplication::applicationPid()); }
+
+int streamIndexOf(qint64 processId) {
     QProcess p;
     p.start("pactl", {"list", "sink-inputs"});
-    if (!p.waitForFinished(3000) || p.exitCode() != 0) return -1;
-    const QString pid = QString("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
+    if (!p.waitForFinished(10000) || p.exitCode() != 0) return -1;
+    const QString pid = QString("application.process.id = \"%1\"").arg(processId);
     for (const QString& block : QString::fromUtf8(p.readAllStandardOutput()).split("Sink Input #")) {
         if (block.contains(pid)) return block.section('\n', 0, 0).trimmed().toInt();
     }
@@ -78,6 +90,27 @@ std::size_t longestSilence(const std::vector<std::int16_t>& s, std::size_t from,
         }
     }
     return longest;
+}
+
+Dropouts findDropouts(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count, std::size_t minSamples) {
+    Dropouts d;
+    std::size_t run = 0;
+    auto endRun = [&] {
+        if (run >= minSamples) {
+            ++d.count;
+            d.longest = std::max(d.longest, run);
+            d.total += run;
+        }
+        run = 0;
+    };
+    for (std::size_t i = from; i < from + count && i < s.size(); ++i) {
+        if (std::abs(s[i]) <= 2)
+            ++run;
+        else
+            endRun();
+    }
+    endRun();
+    return d;
 }
 
 }  // namespace ks::test

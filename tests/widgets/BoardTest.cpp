@@ -141,7 +141,7 @@ TEST_F(Board, ModeOneWritesTheStepTheSequencerIsAt) {
     ASSERT_TRUE(synth->panel.optraw.isSelected(0));
     synth->panel.sltempo.setValue(10);
     QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
-    runFor(75);
+    ASSERT_TRUE(waitForSound(75));
     QTest::mouseClick(form->button("cmdstop"), Qt::LeftButton);
     ASSERT_TRUE(synth->settle());
     const int at = synth->stepno();
@@ -186,7 +186,7 @@ TEST_F(Board, AnyPressRaisesTheLevelAndAnyReleaseStopsTheDecay) {
     ASSERT_TRUE(synth->settle());
     EXPECT_FALSE(synth->panel.Timer2.enabled());
     const int held = synth->voice.level;
-    runFor(30);
+    ASSERT_TRUE(waitForSound(30));
     ASSERT_TRUE(synth->settle());
     EXPECT_EQ(synth->voice.level, held) << "no decay after the release";
     EXPECT_TRUE(pictureIsBlack());
@@ -284,7 +284,7 @@ TEST_F(Board, StormsOfPressesAndFarStrokesKeepEverySliderInRange) {
         release(b, farPoint());
     }
     for (Qt::MouseButton b : buttons) release(b, at(0, 0));
-    runFor(20);  // the ticks play whatever the immediate writes left
+    ASSERT_TRUE(waitForSound(20));  // the ticks play whatever the immediate writes left
     for (StepRow* row : synth->panel.stepRows())
         for (const Slider& s : *row) ASSERT_TRUE(s.accepts(s.value())) << s.value();
     EXPECT_TRUE(synth->panel.Sliderdraw.accepts(synth->panel.Sliderdraw.value()));

@@ -159,8 +159,7 @@ TEST_F(Commands, ExitAnsweredNoLeavesTheSoundAndTheClockRunning) {
     EXPECT_FALSE(terminated);
     EXPECT_TRUE(synth->panel.Timer1.enabled());
     const int before = synth->stepno();
-    runFor(60);
-    EXPECT_NE(synth->stepno(), before) << "the sequencer goes on after a No";
+    EXPECT_TRUE(test::waitUntil([&] { return synth->stepno() != before; })) << "the sequencer goes on after a No";
 }
 
 TEST_F(Commands, EveryWayToExitAsksTheSameQuestion) {
@@ -171,7 +170,8 @@ TEST_F(Commands, EveryWayToExitAsksTheSameQuestion) {
         [&] { QTest::mouseClick(form->button("cmdexit"), Qt::LeftButton); },
         [&] {
             QTest::keyClick(form.get(), Qt::Key_X, Qt::AltModifier);
-            runFor(200);  // an access key presses its button visibly, a moment later
+            // An access key holds its button down visibly, and clicks it a moment later.
+            EXPECT_TRUE(test::waitUntil([&] { return !form->button("cmdexit")->isDown(); }));
         },
         [&] { ctrl(form.get(), Qt::Key_Q); },
         [&] { ctrl(form->keys(), Qt::Key_Q); },

@@ -152,7 +152,7 @@ TEST_F(Layout, CaptionsUseTheProgramFontsAndFitTheirControls) {
 TEST_F(Layout, SilentTickShowsAFlatRowInBothScopesAndGreenMeterEnds) {
     ASSERT_TRUE(synth->settle());
     ASSERT_EQ(synth->voice.tone1, 0) << "tone 0 after start-up";
-    runFor(60);  // the window shows the last tick at display rate
+    runFor(60);  // the window shows the last tick at display rate: a refresh comes due first
     const int row = ScopeView::scopePixel(0, 125.0f).y();
     for (DisplayBox box : {DisplayBox::WPB1, DisplayBox::Picture1}) {
         const QImage a = area(box);
@@ -171,7 +171,8 @@ TEST_F(Layout, BoxesShowExactlyTheLastTick) {
     // A loud tone, then silence: nothing of the tone may stay behind.
     synth->panel.slider1[0].setValue(0);  // the note holds
     synth->keyDown(Qt::Key_X);            // tone 3 at level 100
-    runFor(60);
+    ASSERT_TRUE(synth->settle());
+    runFor(60);  // a display refresh comes due before the end of the wait, however late both fire
     const QImage loud = area(DisplayBox::WPB1);
     int greenRows = 0;
     for (int y = 0; y < loud.height(); ++y)
@@ -186,7 +187,7 @@ TEST_F(Layout, BoxesShowExactlyTheLastTick) {
 
     synth->panel.sltempo.setValue(5);  // every step has tone 0
     synth->play();
-    runFor(20);
+    ASSERT_TRUE(waitForSound(20));
     synth->stop();
     ASSERT_TRUE(synth->settle());
     ASSERT_EQ(synth->voice.tone1, 0);

@@ -135,33 +135,27 @@ TEST_F(MidiMenu, InputThreadPlaysIntoTheEngineAndTheWindowShowsIt) {
     };
 
     fromThread([&] { sink.noteOn(5, now()); });
-    runFor(80);
-    EXPECT_EQ(synth->voice.tone1, 5);
-    EXPECT_EQ(p.Pickeys.colour(), colours::green);
+    EXPECT_TRUE(waitUntil([&] { return synth->voice.tone1 == 5 && p.Pickeys.colour() == colours::green; }))
+        << "tone " << synth->voice.tone1;
     fromThread([&] { sink.noteOff(now()); });
-    runFor(50);
-    EXPECT_EQ(p.Pickeys.colour(), colours::black);
+    EXPECT_TRUE(waitUntil([&] { return p.Pickeys.colour() == colours::black; }));
 
     p.sltempo.setValue(10);
     fromThread([&] { sink.start(now()); });
-    runFor(80);
-    EXPECT_EQ(p.Picture3.colour(), colours::green);
+    EXPECT_TRUE(waitUntil([&] { return p.Picture3.colour() == colours::green; }));
+    ASSERT_TRUE(waitForSound(50));  // five steps
     fromThread([&] { sink.stop(now()); });
-    runFor(50);
+    EXPECT_TRUE(waitUntil([&] { return p.Picture3.colour() == colours::black; }));
     const int stoppedAt = synth->stepno();
     EXPECT_GT(stoppedAt, 0);
-    EXPECT_EQ(p.Picture3.colour(), colours::black);
     fromThread([&] { sink.resume(now()); });
-    runFor(50);
-    EXPECT_EQ(p.Picture3.colour(), colours::green);
+    EXPECT_TRUE(waitUntil([&] { return p.Picture3.colour() == colours::green; }));
     EXPECT_TRUE(p.Timer3.enabled());
     fromThread([&] { sink.stop(now()); });
 
     fromThread([&] { sink.followTempo(125, now()); });
-    runFor(50);
-    EXPECT_EQ(p.sltempo.value(), 125);
-    EXPECT_EQ(synth->panel.Timer3.interval(), 125) << "the step clock follows";
+    EXPECT_TRUE(waitUntil([&] { return p.sltempo.value() == 125; })) << "the slider shows " << p.sltempo.value();
+    EXPECT_TRUE(waitUntil([&] { return synth->panel.Timer3.interval() == 125; })) << "the step clock follows";
     fromThread([&] { sink.followTempo(99999, now()); });
-    runFor(50);
-    EXPECT_EQ(p.sltempo.value(), 1600);
+    EXPECT_TRUE(waitUntil([&] { return p.sltempo.value() == 1600; })) << "the slider shows " << p.sltempo.value();
 }

@@ -98,10 +98,10 @@ TEST_F(Record, RecordsIntoTheChosenFileUntilUncheckedWithTheLampOnMeanwhile) {
         EXPECT_TRUE(lamp()->isVisible());
         EXPECT_EQ(lamp()->text(), "REC");
         QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
-        runFor(700);
+        ASSERT_TRUE(waitForSound(700));
         pressRecordKeys();
         expectNotRecording();
-        // About the 0.7 s it ran, give or take the device's start and the event loop.
+        // About the 0.7 s of sound it ran, give or take the device's start and the event loop.
         const long long frames = audioFrames(path);
         EXPECT_GT(frames, 0.3 * 22050);
         EXPECT_LT(frames, 3.0 * 22050);
@@ -147,7 +147,7 @@ TEST_F(Record, AFullDiskStopsTheRecordingWithAMessageAndKeepsAValidFile) {
 TEST_F(Record, ClosingTheWindowFinishesTheFile) {
     const QString path = dir.filePath("closed.wav");
     ASSERT_TRUE(form->recording()->startRecordingTo(path));
-    runFor(300);
+    ASSERT_TRUE(waitForSound(300));
     EXPECT_TRUE(QFileInfo::exists(path)) << "the recording is written where it was asked for from the start";
     form->close();
     EXPECT_GT(audioFrames(path), 0.1 * 22050);
@@ -156,7 +156,7 @@ TEST_F(Record, ClosingTheWindowFinishesTheFile) {
 TEST_F(Record, ExitFinishesTheFileBeforeTheProgramEnds) {
     const QString path = dir.filePath("exit.wav");
     ASSERT_TRUE(form->recording()->startRecordingTo(path));
-    runFor(300);
+    ASSERT_TRUE(waitForSound(300));
     long long framesAtEnd = -2;
     form->terminate = [&] {
         terminated = true;
@@ -224,7 +224,7 @@ TEST_F(Record, TheDialogAsksBeforeReplacingAndRefusesANameOfAnotherKind) {
     EXPECT_TRUE(question.contains("song.wav")) << question.toStdString();
     ASSERT_TRUE(form->recording()->isRecording());
     QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
-    runFor(500);
+    ASSERT_TRUE(waitForSound(500));
     pressRecordKeys();
     expectNotRecording();
     EXPECT_GT(audioFrames(song), 0) << "the take replaced the earlier file";

@@ -17,14 +17,14 @@ TEST_F(SequencerWindow, PlayRunsStepsAndStopHoldsThePosition) {
     QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
     ASSERT_TRUE(synth->settle());
     EXPECT_EQ(p.Picture3.colour(), colours::green);
-    runFor(150);
+    ASSERT_TRUE(waitForSound(150));
     ASSERT_TRUE(synth->settle());
     EXPECT_GE(synth->stepno(), 1);
     EXPECT_EQ(p.picon[0].colour(), colours::green);
     QTest::mouseClick(form->button("cmdstop"), Qt::LeftButton);
     ASSERT_TRUE(synth->settle());
     const int held = synth->stepno();
-    runFor(100);
+    ASSERT_TRUE(waitForSound(100));
     ASSERT_TRUE(synth->settle());
     EXPECT_EQ(synth->stepno(), held);
     EXPECT_EQ(p.Picture3.colour(), colours::black);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "../support/EventWaits.h"
 #include "app/Form1.h"
 #include "engine/Synth.h"
 #include "sound/sdl/SdlAudioDevice.h"
@@ -36,6 +37,8 @@ protected:
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
     }
+    // Waits for `ms` more milliseconds of sound (see EventWaits.h).
+    bool waitForSound(int ms) { return ks::test::waitForSound(*synth, ms); }
     // Runs `open`, which opens a modal dialog (or lets one open while it runs), and answers
     // that dialog with `answer`. `open` may take the flag that says the dialog was answered.
     template <typename Open, typename Answer>

@@ -632,7 +632,7 @@ TEST_F(LastSession, SigtermEndsTheRealProgramWhileItsUserInterfaceThreadIsHeld) 
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, __WALL);
     });
-    const QString programSession = waitForSessionOtherThanOurs(10000);
+    const QString programSession = waitForSessionOtherThanOurs(30000);
     ASSERT_FALSE(programSession.isEmpty()) << "the opened document was never kept";
 
     // The user-interface thread (the main thread, whose id is the process's) is held, as a

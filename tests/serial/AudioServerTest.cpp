@@ -123,9 +123,9 @@ int envSeconds(const char* name, int fallback) {
 // moments, a few a minute on a quiet machine and many more on a busy one; measured side by
 // side, a minute each (program against plain stream): a playing pattern 5 against 4 and a
 // held note 3 against 1 on a quiet machine, 20 against 21 and 16 against 19 with a busy loop
-// on one of two cores. The two counts of one run differ as two draws of the same rate do, by
-// up to about three standard deviations of their difference, sqrt(2n), and a little more
-// where n is small. A dropout of the program's own every 20 s adds three a minute: beyond
+// on one of two cores; over ten minutes, 23 against 23 and 7 against 7. The two counts of
+// one run differ as two draws of the same rate do, by up to about three standard deviations
+// of their difference, sqrt(2n), and a little more where n is small. A dropout of the program's own every 20 s adds three a minute: beyond
 // this in a run of ten minutes, not of one.
 int allowedDropouts(int plain) { return plain + 2 + static_cast<int>(std::ceil(3 * std::sqrt(2.0 * std::max(plain, 1)))); }
 // The longest: twice the plain stream's longest and 20 ms (the longest of a few random

@@ -111,12 +111,7 @@ bool DocumentFeature::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DocumentFeature::buildSessionMarks() {
-    keepLamp_ = new QLabel("NOT KEPT");
-    keepLamp_->setObjectName("lblnotkept");
-    keepLamp_->setStyleSheet("QLabel { color: #e00000; font-weight: bold; padding: 0 6px; }");
-    keepLamp_->setAccessibleName("Session not kept");
-    keepLamp_->hide();
-    window_.menuBarCorner().addMark(keepLamp_);
+    keepLamp_ = window_.menuBarCorner().addRedMark("NOT KEPT", "lblnotkept", "Session not kept");
     connect(session_, &DocumentSession::keepingProblemChanged, this, &DocumentFeature::showKeeping);
     connect(session_, &DocumentSession::offerChanged, this, &DocumentFeature::showOffer);
 }

@@ -49,12 +49,7 @@ RecordingFeature::RecordingFeature(Synth& synth, Window& window, QObject* parent
     });
 
     // Beside the menus, so the client area keeps its layout.
-    lamp_ = new QLabel("REC");
-    lamp_->setObjectName("lblrecording");
-    lamp_->setStyleSheet("QLabel { color: #e00000; font-weight: bold; padding: 0 6px; }");
-    lamp_->setAccessibleName("Recording");
-    lamp_->hide();
-    window_.menuBarCorner().addMark(lamp_);
+    lamp_ = window_.menuBarCorner().addRedMark("REC", "lblrecording", "Recording");
 
     watch_ = new QTimer(this);
     watch_->setInterval(kRecordWatchMs);

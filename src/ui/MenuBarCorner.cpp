@@ -1,5 +1,7 @@
 #include "ui/MenuBarCorner.h"
 
+#include <QLabel>
+
 #include <QEvent>
 #include <QHBoxLayout>
 
@@ -10,6 +12,16 @@ MenuBarCorner::MenuBarCorner(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     hide();
+}
+
+QLabel* MenuBarCorner::addRedMark(const QString& caption, const QString& objectName, const QString& accessibleName) {
+    auto* mark = new QLabel(caption);
+    mark->setObjectName(objectName);
+    mark->setStyleSheet("QLabel { color: #e00000; font-weight: bold; padding: 0 6px; }");
+    mark->setAccessibleName(accessibleName);
+    mark->hide();
+    addMark(mark);
+    return mark;
 }
 
 void MenuBarCorner::addMark(QWidget* mark) {

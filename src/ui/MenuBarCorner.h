@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+class QLabel;
+
 namespace ks {
 
 // The menu bar's right-hand corner holds one widget: this row of marks (recording, a
@@ -12,6 +14,8 @@ public:
     explicit MenuBarCorner(QWidget* parent = nullptr);
     // Adds a mark at the row's right end; the mark's own show() and hide() decide.
     void addMark(QWidget* mark);
+    // A red caption in bold ("REC"), hidden until shown, added as a mark.
+    QLabel* addRedMark(const QString& caption, const QString& objectName, const QString& accessibleName);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

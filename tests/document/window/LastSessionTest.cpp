@@ -50,6 +50,15 @@ protected:
         form->findChild<QAction*>("mnureopen")->trigger();
         return atStart;
     }
+    // The real program's environment: offscreen, silent, and this test's own data folders.
+    QProcessEnvironment programEnvironment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        env.insert("XDG_DATA_HOME", dataHome());
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        return env;
+    }
     bool waitForFile(const QString& path, int ms) {
         for (int waited = 0; waited < ms; waited += 50) {
             if (QFile::exists(path)) return true;
@@ -125,12 +134,7 @@ protected:
         QString said;
     };
     void startCopy(Copy& copy, const QString& mode) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("SDL_AUDIODRIVER", "dummy");
-        env.insert("XDG_DATA_HOME", dataHome());
-        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        copy.process.setProcessEnvironment(env);
+        copy.process.setProcessEnvironment(programEnvironment());
         copy.process.start(QCoreApplication::applicationFilePath(), {test::kHoldSessionArgument, mode});
         ASSERT_TRUE(copy.process.waitForStarted());
         while (!copy.process.canReadLine() && copy.process.state() == QProcess::Running) copy.process.waitForReadyRead(100);
@@ -236,12 +240,7 @@ TEST_F(LastSession, SurvivesSigkillOfTheRealProgram) {
 
     // Started as a file manager starts it, with the document as its argument.
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("XDG_DATA_HOME", dataHome());
-    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(programEnvironment());
     program.start(KS_PROGRAM, {file("tune.ksynth")});
     ASSERT_TRUE(program.waitForStarted());
     // Two copies at once: this window keeps its own work beside the program's.
@@ -284,12 +283,7 @@ TEST_F(LastSession, SigtermKeepsTheSessionAndEndsTheProgramByTheSignal) {
     opened.values.sltempo = 999;
     ASSERT_EQ(writeDocumentFile(file("tune.ksynth"), encodeDocument(opened)), "");
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("XDG_DATA_HOME", dataHome());
-    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(programEnvironment());
     program.start(KS_PROGRAM, {file("tune.ksynth")});
     ASSERT_TRUE(program.waitForStarted());
     const QString theirs = waitForSessionOtherThanOurs(20000);
@@ -575,12 +569,7 @@ TEST_F(LastSession, APipeNamedOnTheCommandLineHoldsNeitherTheProgramNorItsSignal
     const QString pipe = file("pipe.ksynth");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("XDG_DATA_HOME", dataHome());
-    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(programEnvironment());
     program.start(KS_PROGRAM, {pipe});
     ASSERT_TRUE(program.waitForStarted());
     // A writer's open returns once a reader has opened the pipe: then the program has tried it.
@@ -607,11 +596,7 @@ TEST_F(LastSession, SigtermEndsTheRealProgramWhileItsUserInterfaceThreadIsHeld) 
     ASSERT_EQ(writeDocumentFile(file("tune.ksynth"), encodeDocument(opened)), "");
     // Started by fork and exec rather than QProcess: the test traces the program, and QProcess
     // would take the tracing's stops for its own.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("XDG_DATA_HOME", dataHome());
-    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    const QProcessEnvironment env = programEnvironment();
     std::vector<QByteArray> envText;
     for (const QString& entry : env.toStringList()) envText.push_back(entry.toLocal8Bit());
     std::vector<char*> envp;

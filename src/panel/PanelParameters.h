@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace ks {
@@ -74,10 +75,13 @@ namespace detail {
 // No two entries share a control name, a plain name or a key, and no key is any entry's
 // control name: a file's keys can never be read as those of the other version.
 constexpr bool parametersAreDistinct() {
-    for (const PanelParameter* a : kPanelParameters)
-        for (const PanelParameter* b : kPanelParameters) {
-            if (a->key == b->control) return false;
-            if (a != b && (a->control == b->control || a->name == b->name || a->key == b->key)) return false;
+    // By index, not by address: comparing addresses is no constant expression under UBSan.
+    for (std::size_t i = 0; i < kPanelParameters.size(); ++i)
+        for (std::size_t j = 0; j < kPanelParameters.size(); ++j) {
+            const PanelParameter& a = *kPanelParameters[i];
+            const PanelParameter& b = *kPanelParameters[j];
+            if (a.key == b.control) return false;
+            if (i != j && (a.control == b.control || a.name == b.name || a.key == b.key)) return false;
         }
     return true;
 }

@@ -32,7 +32,7 @@ std::vector<std::int16_t> readSamples(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::int16_t> out(raw.size() / 2);
-    std::memcpy(out.data(), raw.data(), out.size() * 2);
+    if (!out.empty()) std::memcpy(out.data(), raw.data(), out.size() * 2);
     return out;
 }
 

@@ -82,7 +82,10 @@ TEST_F(Timeline, ThirtyShortKeyNotesAreEachHeardWholeFromTheirFullLevel) {
     const auto all = recording();
     const Samples s(all);
     const auto levels = levelsPerMs(s);
-    ASSERT_TRUE(eachMillisecondHoldsOneLevel(s, levels)) << "the recording is not on the engine's milliseconds";
+    ASSERT_TRUE(eachMillisecondHoldsOneLevel(s, levels))
+        << "the recording is not on the engine's milliseconds; blocks the timeline rendered while the device "
+           "counted as lost: "
+        << sdl->blocksRenderedWhileLost();
     const auto notes = onsets(levels);
     ASSERT_EQ(notes.size(), 31u) << "every note heard, and nothing else";
     EXPECT_EQ(levels[notes[0]], 100);

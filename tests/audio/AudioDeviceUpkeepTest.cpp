@@ -3,6 +3,7 @@
 // nothing renders into the loops once they are released. Run under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -182,4 +183,61 @@ TEST(AudioDeviceUpkeep, RefusedFirstOpenLeavesNothingBehind) {
     EXPECT_TRUE(rig.device->isLost());
     EXPECT_EQ(rig.server->read([](auto& s) { return s.startUps - s.shutDowns; }), 0);
     EXPECT_EQ(rig.source.frames, 0);
+}
+
+namespace {
+
+// Counts how many threads render at once, and, once armed, holds the timeline's thread inside
+// its render until the server's stream has called back for the first time.
+struct TurnWatchingSource : AudioSource {
+    std::shared_ptr<test::StandInServer> server;
+    std::atomic<int> inside{0}, most{0};
+    std::atomic<bool> armed{false}, holding{false};
+    std::atomic<long> frames{0};
+    std::thread::id timelineThread;
+    std::atomic<long> framesBeforeStream{-1};
+
+    void render(std::int16_t* out, int n) override {
+        const int now = ++inside;
+        for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {}
+        if (timelineThread == std::thread::id()) timelineThread = std::this_thread::get_id();
+        if (std::this_thread::get_id() != timelineThread && framesBeforeStream < 0) framesBeforeStream = frames.load();
+        if (armed.exchange(false)) {
+            holding = true;
+            test::eventually([&] { return server->callbacks > 0; });
+            holding = false;
+        }
+        std::fill(out, out + n, std::int16_t{0});
+        frames += n;
+        --inside;
+    }
+};
+
+}  // namespace
+
+// A first open the server answers late begins a stream that calls back while the timeline's
+// thread may still be rendering: the two never render at once, and the device says on which
+// frame of the timeline the stream's sound begins, counting the silence it gave meanwhile.
+TEST(AudioDeviceUpkeep, AStreamThatBeginsWhileTheTimelineRendersTakesOverWithoutRenderingAlongside) {
+    auto server = std::make_shared<test::StandInServer>();
+    server->set(Answer::Hold);
+    server->callBackInsideOpen = true;
+    TurnWatchingSource source;
+    source.server = server;
+    SdlAudioDevice device(std::make_unique<test::StandInBackend>(server));
+    ASSERT_TRUE(device.open(&source));
+    ASSERT_TRUE(test::eventually([&] { return source.frames > 0; })) << "the timeline runs while the open is held";
+    source.armed = true;
+    ASSERT_TRUE(test::eventually([&] { return source.holding.load(); }));
+    server->release();  // the new stream calls back while the timeline's thread renders
+    ASSERT_TRUE(test::eventually([&] { return !device.isLost() && source.framesBeforeStream >= 0; }));
+    EXPECT_EQ(source.most, 1) << "the stream and the timeline rendered at once";
+    const long silence = source.framesBeforeStream - device.firstStreamStart();
+    EXPECT_GE(silence, SdlAudioDevice::kFramesPerBuffer) << "the callback inside the open gave silence";
+    EXPECT_EQ(silence % SdlAudioDevice::kFramesPerBuffer, 0) << "whole blocks of silence";
+    const std::int64_t lostBlocks = device.blocksRenderedWhileLost();
+    const long callbacks = server->callbacks;
+    ASSERT_TRUE(test::eventually([&] { return server->callbacks > callbacks + 20; }));
+    EXPECT_EQ(device.blocksRenderedWhileLost(), lostBlocks) << "the timeline's thread stopped once the stream played";
+    device.close();
 }

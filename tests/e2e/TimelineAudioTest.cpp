@@ -58,9 +58,16 @@ protected:
         ASSERT_TRUE(start("disk"));
         for (int i = 0; i < kSteps; ++i) synth->panel.Slidertl1[i].setValue(1);
     }
+    // What the disk driver wrote, laid on the engine's timeline: sample i is the timeline's
+    // sample i. The stream starts later on it when its first open was answered after the
+    // timeline had begun (a busy machine), earlier by the silence it gave before taking over.
     std::vector<std::int16_t> recording() {
+        const std::int64_t start = sdl->firstStreamStart();
         closeWindow();
-        return readRawS16(recordingPath());
+        auto file = readRawS16(recordingPath());
+        if (start > 0) file.insert(file.begin(), static_cast<std::size_t>(start), std::int16_t{0});
+        if (start < 0) file.erase(file.begin(), file.begin() + std::min<std::int64_t>(-start, static_cast<std::int64_t>(file.size())));
+        return file;
     }
 };
 

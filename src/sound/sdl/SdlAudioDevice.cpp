@@ -51,6 +51,17 @@ struct SdlAudioDevice::State {
     std::atomic<int> frames{0}, reopens{0};
     std::atomic<int> policy{-1}, priority{-1};
     std::atomic<std::int64_t> lostBlocks{0};
+    // One renderer at a time: SDL's thread and the timeline's both only ever try to take the
+    // turn. They meet while an open is answered: the new stream calls back before the
+    // timeline's thread has seen that the device plays again.
+    std::atomic<bool> renderTurn{false};
+    std::int64_t timelineFrames = 0;             // frames the source rendered; under the turn
+    std::atomic<bool> streamBegan{false};        // the current stream has rendered
+    std::atomic<std::int64_t> silentBeforeBegin{0};  // frames the current stream gave as silence first
+    std::atomic<std::int64_t> firstStreamStart{-1};
+
+    bool takeTurn() { return !renderTurn.exchange(true, std::memory_order_acquire); }
+    void leaveTurn() { renderTurn.store(false, std::memory_order_release); }
     mutable std::mutex driverLock;
     std::string driver;
 
@@ -62,6 +73,7 @@ struct SdlAudioDevice::State {
 
     // SDL's audio thread. Never waits: it renders or, with the gate shut, plays silence.
     static void render(void* user, std::int16_t* out, int frames);
+    void giveSilence(std::int16_t* out, int frames);
     void prioritise();
     // With the backend's lock held.
     bool openStream();
@@ -79,11 +91,29 @@ void SdlAudioDevice::State::render(void* user, std::int16_t* out, int frames) {
     auto* s = static_cast<State*>(user);
     if (s->raisePriority.exchange(false, std::memory_order_relaxed)) s->prioritise();
     if (!s->gate.enter()) {
-        std::memset(out, 0, sizeof(std::int16_t) * static_cast<std::size_t>(frames));
+        s->giveSilence(out, frames);
         return;
     }
+    if (!s->takeTurn()) {
+        s->gate.leave();
+        s->giveSilence(out, frames);
+        return;
+    }
+    if (!s->streamBegan.exchange(true, std::memory_order_relaxed)) {
+        // This stream plays from here: the timeline's thread stops rendering at once.
+        std::int64_t unset = -1;
+        s->firstStreamStart.compare_exchange_strong(unset, s->timelineFrames - s->silentBeforeBegin.load());
+        s->lost.store(false);
+    }
     s->source->render(out, frames);
+    s->timelineFrames += frames;
+    s->leaveTurn();
     s->gate.leave();
+}
+
+void SdlAudioDevice::State::giveSilence(std::int16_t* out, int frames) {
+    std::memset(out, 0, sizeof(std::int16_t) * static_cast<std::size_t>(frames));
+    if (!streamBegan.load(std::memory_order_relaxed)) silentBeforeBegin.fetch_add(frames, std::memory_order_relaxed);
 }
 
 // Real-time scheduling for the thread that renders, where the system grants it; otherwise
@@ -103,6 +133,8 @@ bool SdlAudioDevice::State::openStream() {
     if (!backendUp) backendUp = backend->startUp();
     if (!backendUp) return false;
     raisePriority.store(true, std::memory_order_relaxed);
+    streamBegan.store(false);
+    silentBeforeBegin.store(0);
     const AudioStreamBackend::Opened opened =
         backend->open(kRate, kFramesPerBuffer, &State::render, this);
     if (opened.id == 0) {
@@ -200,12 +232,18 @@ void SdlAudioDevice::State::keepTime() {
         auto due = static_cast<int>((now - lastNs) * kRate / 1'000'000'000);
         lastNs += static_cast<std::int64_t>(due) * 1'000'000'000 / kRate;
         if (!gate.enter()) continue;
-        while (due > 0) {
+        if (!takeTurn()) {  // a new stream has begun to play
+            gate.leave();
+            continue;
+        }
+        while (due > 0 && lost.load()) {
             const int n = due < kFramesPerBuffer ? due : kFramesPerBuffer;
             source->render(scratch.data(), n);
+            timelineFrames += n;
             lostBlocks.fetch_add(1, std::memory_order_relaxed);
             due -= n;
         }
+        leaveTurn();
         gate.leave();
     }
 }
@@ -305,6 +343,7 @@ std::string SdlAudioDevice::driverName() const {
 bool SdlAudioDevice::isLost() const { return !state_->hasStream.load() || state_->lost.load(); }
 int SdlAudioDevice::reopenCount() const { return state_->reopens.load(); }
 std::int64_t SdlAudioDevice::blocksRenderedWhileLost() const { return state_->lostBlocks.load(); }
+std::int64_t SdlAudioDevice::firstStreamStart() const { return state_->firstStreamStart.load(); }
 int SdlAudioDevice::audioThreadPolicy() const { return state_->policy.load(); }
 int SdlAudioDevice::audioThreadPriority() const { return state_->priority.load(); }
 

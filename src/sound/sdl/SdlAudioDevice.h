@@ -23,9 +23,11 @@ namespace ks {
 // (the first open, watching, reopening) or by the window's thread (the close, when no call is in
 // the server's hands); SDL wants no two of them at once. SDL's audio thread calls back into
 // the source; it takes no lock and renders only while the device's gate is open, so the close
-// never waits on it for more than one block, and never on SDL. SDL_CloseAudioDevice joins
-// SDL's audio thread, so no callback ever calls it; an abandoned open is closed by the thread
-// that made it.
+// never waits on it for more than one block, and never on SDL. It and the timeline's thread
+// render in turns that each only tries to take: the one that finds the other rendering plays
+// silence (SDL's) or leaves the frames to the stream that has begun (the timeline's).
+// SDL_CloseAudioDevice joins SDL's audio thread, so no callback ever calls it; an abandoned
+// open is closed by the thread that made it.
 class SdlAudioDevice : public AudioDevice {
 public:
     static constexpr int kRate = 22050;
@@ -55,6 +57,11 @@ public:
     int reopenCount() const;
     // How often the timeline was rendered without the device (while the server was away).
     std::int64_t blocksRenderedWhileLost() const;
+    // Where the first stream's output begins on the timeline: its first frame is the timeline's
+    // frame of this number (0 when the server answered the first open in time; later when the
+    // timeline ran on without it; less when the stream gave silence before it took over). -1
+    // until the first stream has rendered.
+    std::int64_t firstStreamStart() const;
     // The scheduling the audio thread got on its first callback: a policy such as SCHED_FIFO
     // and its priority; -1 until the first callback.
     int audioThreadPolicy() const;

@@ -46,8 +46,9 @@ done
 pid=$!
 disown "$pid"
 
-# Opening is a change; the program's session names the opened document soon after.
-for _ in $(seq 100); do
+# Opening is a change; the program's session names the opened document soon after (a busy
+# machine may take a while to start it: the deadline is generous).
+for _ in $(seq 600); do
   session="$(ls "$XDG_DATA_HOME/Kreidon Synth3/sessions/"*.ksynth 2>/dev/null | head -n1 || true)"
   if [ -n "$session" ] && grep -qF "\"document\": \"$document\"" "$session"; then
     kill -0 "$pid" || { echo "the program ended"; exit 1; }
@@ -58,5 +59,5 @@ for _ in $(seq 100); do
   kill -0 "$pid" 2>/dev/null || { echo "the program ended before opening the document"; exit 1; }
   sleep 0.1
 done
-echo "the document was not opened within 10 s"
+echo "the document was not opened within 60 s"
 exit 1

@@ -1,6 +1,6 @@
 // The engine's clocks measured in the real window through the PulseAudio server of
-// scripts/test, against the wall clock: waveform ticks and decay ticks per second while a
-// note runs. Per second of sound both are exactly 1000; per second of wall time they follow
+// scripts/test: waveform ticks and decay ticks per second while a note runs. Per second of
+// sound both are exactly 1000 (judged); per second of wall time (a figure) they follow
 // the device's sample clock, which on a real server is the machine's (SDL's dummy and disk
 // drivers sleep whole milliseconds and run some percent fast).
 // KS_DECAY_SECONDS lengthens the run (bench/decay_rate.sh uses it).
@@ -55,8 +55,11 @@ TEST_F(TickRate, ThousandWaveformAndDecayTicksASecond) {
                   elapsed, waveformRate, decayRate, (after.waveformTicks - before.waveformTicks) / sound,
                   (after.decayTicks - before.decayTicks) / sound);
     reportFigure(line);
-    EXPECT_NEAR(waveformRate, 1000, 30);
-    EXPECT_NEAR(decayRate, 1000, 30);
+    // Judged per second of sound: per second of wall time the figure also holds the server's
+    // clock and whatever held the machine up, which is not the engine's.
+    const double boundaries = sound * 1000;
+    EXPECT_NEAR(static_cast<double>(after.waveformTicks - before.waveformTicks), boundaries, 1.0);
+    EXPECT_NEAR(static_cast<double>(after.decayTicks - before.decayTicks), boundaries, 1.0);
     EXPECT_EQ(after.waveformTicks - before.waveformTicks, after.decayTicks - before.decayTicks);
     EXPECT_EQ(synth->voice.level, 100) << "decay amount 0 must leave the level alone";
 }

@@ -9,6 +9,8 @@ namespace ks {
 namespace {
 // Ctrl and Alt combinations belong to the menus, not to the note keys.
 bool isShortcut(const QKeyEvent* e) { return e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier); }
+
+const char* const kKeys = "Z S X D C V G B H N J M";
 }  // namespace
 
 KeyboardPicture::KeyboardPicture(Synth& synth, const QPixmap& picture, QWidget* parent)
@@ -16,6 +18,25 @@ KeyboardPicture::KeyboardPicture(Synth& synth, const QPixmap& picture, QWidget* 
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     synth_.panel.Pickeys.listen([this](Colour) { update(); });
+    showKeysTaken();
+}
+
+void KeyboardPicture::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    showKeysTaken();
+}
+
+void KeyboardPicture::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    showKeysTaken();
+}
+
+void KeyboardPicture::showKeysTaken() {
+    setToolTip(takesKeys() ? QString("Keyboard: the computer keys %1 play notes now.").arg(kKeys)
+                           : QString("Keyboard: click here, then the computer keys %1 play notes.\n"
+                                     "A yellow frame shows while they do.")
+                                 .arg(kKeys));
+    update();
 }
 
 void KeyboardPicture::mousePressEvent(QMouseEvent*) { setFocus(Qt::MouseFocusReason); }
@@ -45,6 +66,12 @@ void KeyboardPicture::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), toQColor(synth_.panel.Pickeys.colour()));
     p.drawPixmap(0, 0, picture_);
+    if (takesKeys()) {
+        const int k = kFocusFramePx;
+        for (const QRect& edge : {QRect(0, 0, width(), k), QRect(0, height() - k, width(), k), QRect(0, 0, k, height()),
+                                  QRect(width() - k, 0, k, height())})
+            p.fillRect(edge, kFocusFrameColour);
+    }
 }
 
 }  // namespace ks

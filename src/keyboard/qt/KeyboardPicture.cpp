@@ -44,6 +44,8 @@ void KeyboardPicture::mousePressEvent(QMouseEvent*) { setFocus(Qt::MouseFocusRea
 bool KeyboardPicture::event(QEvent* e) {
     // Let Ctrl+letter reach the menu shortcuts even while this has the focus.
     if (e->type() == QEvent::ShortcutOverride && isShortcut(static_cast<QKeyEvent*>(e))) return false;
+    // The window's activation moves the keys as the focus does.
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) showKeysTaken();
     return QWidget::event(e);
 }
 

@@ -16,8 +16,9 @@ public:
     static inline const QColor kFocusFrameColour{255, 255, 0};
 
     KeyboardPicture(Synth& synth, const QPixmap& picture, QWidget* parent = nullptr);
-    // Whether the computer keys play here now (the frame shows).
-    bool takesKeys() const { return hasFocus(); }
+    // Whether the computer keys play here now (the frame shows): it has the focus of the
+    // active window.
+    bool takesKeys() const { return hasFocus() && isActiveWindow(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include "app/ControlNames.h"
 #include "app/DocumentSession.h"
 #include "board/qt/DrawingBoard.h"
 #include "document/DocumentLimits.h"
@@ -71,7 +72,8 @@ DocumentFeature::DocumentFeature(Synth& synth, Window& window, QObject* parent) 
     buildEditMenu();
 
     connect(&window_.drawingBoard(), &DrawingBoard::strokeStarted, session_, &DocumentSession::strokeStarted);
-    connect(&window_.drawingBoard(), &DrawingBoard::strokeFinished, session_, &DocumentSession::strokeFinished);
+    connect(&window_.drawingBoard(), &DrawingBoard::strokeFinished, session_,
+            [this, &synth] { session_->strokeFinished(strokeName(synth.pen.colour)); });
     // The last session is kept when the window closes, before the unload step runs.
     window_.windowWidget()->installEventFilter(this);
     buildSessionMarks();
@@ -95,9 +97,10 @@ void DocumentFeature::buildEditMenu() {
 void DocumentFeature::recordChangesOf(const std::vector<SliderWidget*>& sliders, OptionButtons& choice,
                                       const QString& choiceText) {
     for (SliderWidget* s : sliders) {
-        const QString text = "Change " + s->objectName();
+        const QString text = sliderName(s->objectName());
+        // A notch of the wheel, a key: quick runs of them on one slider are one step.
         connect(s, &QSlider::valueChanged, session_, [this, s, text] {
-            if (!s->isSliderDown()) session_->recordChange(text);
+            if (!s->isSliderDown()) session_->recordQuickChange(text);
         });
         connect(s, &QSlider::sliderReleased, session_, [this, text] { session_->recordChange(text); });
     }

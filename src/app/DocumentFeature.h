@@ -49,7 +49,8 @@ public:
     QList<QAction*> fileActions() const { return fileActions_; }
     // "&Edit", for the menu bar.
     QMenu* editMenu() const { return editMenu_; }
-    // One step of the history per drag, per key or wheel change, per click that changes a choice.
+    // One step of the history per drag, per run of key or wheel changes of one slider, per
+    // click that changes a choice; each named in plain words ("Tone of step 5").
     void recordChangesOf(const std::vector<SliderWidget*>& sliders, OptionButtons& choice, const QString& choiceText);
 
     DocumentSession& session() { return *session_; }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <chrono>
 #include <cstdio>
 
 #include "board/qt/DrawingBoard.h"
@@ -27,6 +28,10 @@ QString folderProblem() {
 DocumentSession::DocumentSession(Synth& synth, DrawingBoard& board, QObject* parent)
     : QObject(parent), synth_(synth), board_(board), store_(sessions::programFolder(nullptr), folderProblem()) {
     history_.setUndoLimit(kHistoryLimit);
+    clock_ = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
     keepTimer_.setSingleShot(true);
     keepTimer_.setInterval(kKeepDelayMs);
     connect(&keepTimer_, &QTimer::timeout, this, &DocumentSession::keepInBackground);
@@ -107,14 +112,17 @@ void DocumentSession::restore(const PanelValues& values, const QImage& board) {
     committedBoard_ = currentBoard();
 }
 
-void DocumentSession::recordChange(const QString& text) {
+void DocumentSession::recordChange(const QString& text) { record(text, std::nullopt); }
+void DocumentSession::recordQuickChange(const QString& text) { record(text, clock_()); }
+
+void DocumentSession::record(const QString& text, std::optional<qint64> madeAtMs) {
     if (!started_ || restoring_ || inStroke_) return;
     const PanelValues values = currentValues();
     const QImage board = currentBoard();
     const bool boardChanged = board.cacheKey() != committedBoard_.cacheKey() &&
                               (board.size() != committedBoard_.size() || board != committedBoard_);
     if (values == committedValues_ && !boardChanged) return;
-    history_.push(new StateCommand(*this, text, committedValues_, values, committedBoard_, board));
+    history_.push(new StateCommand(*this, text, committedValues_, values, committedBoard_, board, madeAtMs));
     committedValues_ = values;
     committedBoard_ = board;
 }
@@ -130,9 +138,9 @@ void DocumentSession::strokeStarted() {
     inStroke_ = true;
 }
 
-void DocumentSession::strokeFinished() {
+void DocumentSession::strokeFinished(const QString& text) {
     inStroke_ = false;
-    recordChange("Draw");
+    recordChange(text);
 }
 
 QString DocumentSession::open(const QString& path) {

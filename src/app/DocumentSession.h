@@ -48,10 +48,17 @@ public:
 
     // Records one step when anything changed since the last one.
     void recordChange(const QString& text);
+    // The same for a change of one control that comes in quick runs (a notch of a wheel, a
+    // key press): one following the last step of the same name within
+    // StateCommand::kMergeWindowMs merges into it.
+    void recordQuickChange(const QString& text);
+    // Where quick changes read the time: a steady clock's milliseconds (tests set their own).
+    void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
     // One step for an action of the person: whatever changed before it is recorded first.
     void recordCommand(const QString& text, const std::function<void()>& action);
     void strokeStarted();
-    void strokeFinished();
+    // `text` names the step the stroke makes.
+    void strokeFinished(const QString& text);
 
     // Each returns an empty string, or the reason it failed; on failure nothing changed.
     QString open(const QString& path);
@@ -96,6 +103,7 @@ signals:
     void keepingProblemChanged();
 
 private:
+    void record(const QString& text, std::optional<qint64> madeAtMs);
     void markChanged();
     void keepInBackground();
     void addRecent(const QString& path);
@@ -106,6 +114,7 @@ private:
     Synth& synth_;
     DrawingBoard& board_;
     QUndoStack history_;
+    std::function<qint64()> clock_;
     PanelValues committedValues_;
     QImage committedBoard_;
     bool started_ = false;

@@ -6,10 +6,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <cstdlib>
 
 #include "app/ControlNames.h"
+#include "app/ControlTips.h"
 #include "app/DocumentSession.h"
 #include "app/MainSurface.h"
 #include "dialogs/DialogHelp.h"
@@ -49,6 +51,7 @@ Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth)
     buildMenus();
 
     nameControls(surface_);
+    describeControls(surface_);
     // The scopes and meters repaint many times a second and overlap nothing: on top of the
     // stacking order, a repaint has no sibling above it for Qt to cut out of its region.
     for (auto* view : controls_.scopes) view->raise();
@@ -87,6 +90,8 @@ void Form1::buildMenus() {
     help->setObjectName("mnuhelp");
     item(help, "mnuinfo", "info", Qt::Key_H, &Form1::showHelp);
     item(help, "mnuabout", "About", Qt::Key_A, &Form1::showAbout);
+    // F1 is the desktop's key for help; it shows the same dialog as "info".
+    new QShortcut(QKeySequence(Qt::Key_F1), this, this, &Form1::showHelp, Qt::ApplicationShortcut);
 
     connect(button("cmdplay"), &QPushButton::clicked, this, &Form1::cmdplay_Click);
     connect(button("cmdstop"), &QPushButton::clicked, this, &Form1::cmdstop_Click);

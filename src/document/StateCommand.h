@@ -1,5 +1,6 @@
 #pragma once
 #include <QUndoCommand>
+#include <optional>
 
 #include "document/BoardDelta.h"
 #include "document/PanelValues.h"
@@ -20,10 +21,19 @@ public:
 // redo does nothing.
 class StateCommand : public QUndoCommand {
 public:
+    // Changes of one control, each made less than this after the one before, are one step.
+    static constexpr qint64 kMergeWindowMs = 1000;
+
+    // `madeAtMs` (a steady clock's milliseconds) makes the step one that the next change of
+    // the same name merges into (a notch of a wheel, a key press); without it, it merges with none.
     StateCommand(DocumentTarget& target, const QString& text, const PanelValues& before, const PanelValues& after,
-                 const QImage& boardBefore, const QImage& boardAfter);
+                 const QImage& boardBefore, const QImage& boardAfter, std::optional<qint64> madeAtMs = {});
     void undo() override;
     void redo() override;
+    int id() const override;
+    // Takes the later change over when it is one of the same name, made within the merge window
+    // and neither touched the board; a merged step that changes nothing any more is obsolete.
+    bool mergeWith(const QUndoCommand* other) override;
     // What the step holds in memory (for the figures of a long run).
     std::size_t heldBytes() const { return sizeof(*this) + board_.heldBytes(); }
 
@@ -31,6 +41,7 @@ private:
     DocumentTarget& target_;
     PanelValues before_, after_;
     BoardDelta board_;
+    std::optional<qint64> madeAtMs_;  // of the latest change merged in
     bool done_ = true;
 };
 

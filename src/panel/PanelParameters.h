@@ -19,28 +19,41 @@ struct PanelParameter {
     int smallChange;
     int largeChange;
     int tickEvery;  // 0: no tick marks
+    std::string_view about;  // what it does, in a few words for people: tooltips
 };
 
 namespace parameters {
 
 // The eight per-step rows, top to bottom.
-inline constexpr PanelParameter tone{"Slidertone", "Tone", "tone", "", 0, 24, 0, 1, 1, 0};
-inline constexpr PanelParameter wave1{"Slidertl1", "Wave 1", "shape1", "", 0, 7, 0, 1, 5, 1};
-inline constexpr PanelParameter wave2{"Sliderw21", "Wave 2", "shape2", "", 0, 7, 0, 1, 5, 1};
-inline constexpr PanelParameter amSpeed1{"Slideramsp1", "AM speed 1", "am1Speed", "", 0, 100, 0, 1, 5, 10};
-inline constexpr PanelParameter amSpeed2{"Slideramsp21", "AM speed 2", "am2Speed", "", 0, 100, 0, 1, 5, 10};
-inline constexpr PanelParameter fmSpeed{"Sliderfm1", "FM speed", "fmSpeed", "", 0, 100, 0, 1, 5, 10};
-inline constexpr PanelParameter volume{"VScroll1", "Volume", "volume", "", 0, 100, 90, 1, 5, 10};
+inline constexpr PanelParameter tone{"Slidertone", "Tone", "tone", "", 0, 24, 0, 1, 1, 0,
+    "The note of the step: 0 is a rest, a higher value a higher note."};
+inline constexpr PanelParameter wave1{"Slidertl1", "Wave 1", "shape1", "", 0, 7, 0, 1, 5, 1,
+    "The waveshape of oscillator 1."};
+inline constexpr PanelParameter wave2{"Sliderw21", "Wave 2", "shape2", "", 0, 7, 0, 1, 5, 1,
+    "The waveshape of oscillator 2."};
+inline constexpr PanelParameter amSpeed1{"Slideramsp1", "AM speed 1", "am1Speed", "", 0, 100, 0, 1, 5, 10,
+    "The speed of amplitude modulation 1."};
+inline constexpr PanelParameter amSpeed2{"Slideramsp21", "AM speed 2", "am2Speed", "", 0, 100, 0, 1, 5, 10,
+    "The speed of amplitude modulation 2."};
+inline constexpr PanelParameter fmSpeed{"Sliderfm1", "FM speed", "fmSpeed", "", 0, 100, 0, 1, 5, 10,
+    "The speed of frequency modulation."};
+inline constexpr PanelParameter volume{"VScroll1", "Volume", "volume", "", 0, 100, 90, 1, 5, 10,
+    "The loudness of the step."};
 // Taken off the level every millisecond of decay.
-inline constexpr PanelParameter decay{"slider1", "Decay", "decay", "per ms", 0, 25, 0, 1, 5, 5};
+inline constexpr PanelParameter decay{"slider1", "Decay", "decay", "per ms", 0, 25, 0, 1, 5, 5,
+    "How fast the note fades: 0 holds it."};
 
 // The single sliders.
-inline constexpr PanelParameter length{"Slider6", "Length", "length", "steps", 1, 32, 32, 1, 5, 1};
-inline constexpr PanelParameter secondToneOffset{"Slider9", "Second tone offset", "secondToneOffset", "", 1, 24, 1, 1, 5, 1};
+inline constexpr PanelParameter length{"Slider6", "Length", "length", "steps", 1, 32, 32, 1, 5, 1,
+    "How many steps the sequence plays before it starts again."};
+inline constexpr PanelParameter secondToneOffset{"Slider9", "Second tone offset", "secondToneOffset", "", 1, 24, 1, 1, 5, 1,
+    "Added to the tone of each step to give the second tone."};
 // The step period: a higher value is a slower sequence.
-inline constexpr PanelParameter tempo{"sltempo", "Tempo", "tempoMs", "ms", 1, 1600, 1, 1, 5, 50};
+inline constexpr PanelParameter tempo{"sltempo", "Tempo", "tempoMs", "ms", 1, 1600, 1, 1, 5, 50,
+    "The time of one step: a higher value plays slower."};
 // The step column that draw mode "2" writes; hidden from people.
-inline constexpr PanelParameter drawColumn{"Sliderdraw", "Draw column", "drawColumn", "", 0, 31, 0, 1, 5, 1};
+inline constexpr PanelParameter drawColumn{"Sliderdraw", "Draw column", "drawColumn", "", 0, 31, 0, 1, 5, 1,
+    "The step that draw mode 2 writes."};
 
 }  // namespace parameters
 
@@ -88,7 +101,8 @@ constexpr bool parametersAreDistinct() {
 constexpr bool parametersAreWellFormed() {
     for (const PanelParameter* p : kPanelParameters)
         if (p->min > p->max || p->createdWith < p->min || p->createdWith > p->max || p->smallChange < 1 ||
-            p->largeChange < 1 || p->tickEvery < 0 || p->control.empty() || p->name.empty() || p->key.empty())
+            p->largeChange < 1 || p->tickEvery < 0 || p->control.empty() || p->name.empty() || p->key.empty() ||
+            p->about.empty())
             return false;
     return true;
 }

@@ -2,6 +2,9 @@
 
 #include <QPalette>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolTip>
 
 namespace ks {
 
@@ -25,12 +28,40 @@ SliderWidget::SliderWidget(Slider& model, Qt::Orientation orientation, QWidget* 
     setValue(model.value());
     connect(this, &QSlider::valueChanged, this, [this](int v) {
         if (v != model_.value()) model_.setValue(v);
+        showValue();
     });
     model_.listen([this](int v) {
         if (value() == v) return;
         QSignalBlocker block(this);
         setValue(v);
+        showValue();
     });
+}
+
+void SliderWidget::describe(const QString& name, const QString& unit, const QString& about) {
+    name_ = name;
+    unit_ = unit;
+    about_ = about;
+    showValue();
+}
+
+QString SliderWidget::valueText() const {
+    if (name_.isEmpty()) return {};
+    return QString("%1: %2").arg(name_).arg(value()) + (unit_.isEmpty() ? QString() : " " + unit_);
+}
+
+void SliderWidget::showValue() {
+    if (name_.isEmpty()) return;
+    setToolTip(about_.isEmpty() ? valueText() : valueText() + "\n" + about_);
+    if (!isSliderDown()) return;
+    // Beside the thumb, where the eye is while dragging.
+    QToolTip::showText(mapToGlobal(thumbRect().topRight()), valueText(), this);
+}
+
+QRect SliderWidget::thumbRect() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
 }
 
 }  // namespace ks

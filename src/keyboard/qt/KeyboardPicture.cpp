@@ -9,6 +9,8 @@ namespace ks {
 namespace {
 // Ctrl and Alt combinations belong to the menus, not to the note keys.
 bool isShortcut(const QKeyEvent* e) { return e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier); }
+
+const char* const kKeys = "Z S X D C V G B H N J M";
 }  // namespace
 
 KeyboardPicture::KeyboardPicture(Synth& synth, const QPixmap& picture, QWidget* parent)
@@ -16,6 +18,25 @@ KeyboardPicture::KeyboardPicture(Synth& synth, const QPixmap& picture, QWidget* 
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     synth_.panel.Pickeys.listen([this](Colour) { update(); });
+    showKeysTaken();
+}
+
+void KeyboardPicture::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    showKeysTaken();
+}
+
+void KeyboardPicture::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    showKeysTaken();
+}
+
+void KeyboardPicture::showKeysTaken() {
+    setToolTip(takesKeys() ? QString("Keyboard: the computer keys %1 play notes now.").arg(kKeys)
+                           : QString("Keyboard: click here, then the computer keys %1 play notes.\n"
+                                     "A yellow frame shows while they do.")
+                                 .arg(kKeys));
+    update();
 }
 
 void KeyboardPicture::mousePressEvent(QMouseEvent*) { setFocus(Qt::MouseFocusReason); }
@@ -23,6 +44,8 @@ void KeyboardPicture::mousePressEvent(QMouseEvent*) { setFocus(Qt::MouseFocusRea
 bool KeyboardPicture::event(QEvent* e) {
     // Let Ctrl+letter reach the menu shortcuts even while this has the focus.
     if (e->type() == QEvent::ShortcutOverride && isShortcut(static_cast<QKeyEvent*>(e))) return false;
+    // The window's activation moves the keys as the focus does.
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) showKeysTaken();
     return QWidget::event(e);
 }
 
@@ -45,6 +68,12 @@ void KeyboardPicture::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), toQColor(synth_.panel.Pickeys.colour()));
     p.drawPixmap(0, 0, picture_);
+    if (takesKeys()) {
+        const int k = kFocusFramePx;
+        for (const QRect& edge : {QRect(0, 0, width(), k), QRect(0, height() - k, width(), k), QRect(0, 0, k, height()),
+                                  QRect(width() - k, 0, k, height())})
+            p.fillRect(edge, kFocusFrameColour);
+    }
 }
 
 }  // namespace ks

@@ -24,7 +24,9 @@ namespace {
 struct CyclingSource : AudioSource {
     AudioOutput* out = nullptr;
     std::atomic<long> frames{0};
+    std::atomic<int> longestBlock{0};
     void render(std::int16_t* samples, int n) override {
+        if (n > longestBlock) longestBlock = n;
         std::array<std::uint8_t, LoopBuffer::kBytes> cycle;
         cycle.fill(static_cast<std::uint8_t>(frames.load() % 256));
         out->WriteCycle(0, cycle.data(), cycle.size());
@@ -37,10 +39,13 @@ struct CyclingSource : AudioSource {
 struct Rig {
     std::shared_ptr<test::StandInServer> server = std::make_shared<test::StandInServer>();
     CyclingSource source;
-    SdlAudioDevice* device = new SdlAudioDevice(std::make_unique<test::StandInBackend>(server));
-    AudioOutput out{std::unique_ptr<AudioDevice>(device)};
+    SdlAudioDevice* device;
+    AudioOutput out;
 
-    Rig() {
+    Rig() : Rig(SdlAudioDevice::Options{}) {}
+    explicit Rig(SdlAudioDevice::Options options)
+        : device(new SdlAudioDevice(std::make_unique<test::StandInBackend>(server), options)),
+          out(std::unique_ptr<AudioDevice>(device)) {
         source.out = &out;
         out.setSource(&source);
     }
@@ -182,4 +187,25 @@ TEST(AudioDeviceUpkeep, RefusedFirstOpenLeavesNothingBehind) {
     EXPECT_TRUE(rig.device->isLost());
     EXPECT_EQ(rig.server->read([](auto& s) { return s.startUps - s.shutDowns; }), 0);
     EXPECT_EQ(rig.source.frames, 0);
+}
+
+// The block chosen is the one the stream is opened with and the longest the engine is ever
+// given, also while the server is away: a longer block then would delay every key for good.
+TEST(AudioDeviceUpkeep, StreamAndTheTimelineWithoutItRenderTheChosenBlock) {
+    const struct {
+        int asked, block;
+    } cases[] = {{128, 128}, {256, 256}, {100, 128}, {1000, 256}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        Rig rig(SdlAudioDevice::Options{c.asked});
+        EXPECT_EQ(rig.device->requestedFrames(), c.block);
+        ASSERT_TRUE(rig.start());
+        EXPECT_EQ(rig.server->read([](test::StandInServer& s) { return s.framesAsked; }), c.block);
+        EXPECT_EQ(rig.device->framesPerBuffer(), c.block);
+        rig.server->set(Answer::Refuse);
+        rig.server->gone = true;
+        ASSERT_TRUE(test::eventually([&] { return rig.device->blocksRenderedWhileLost() > 20; }));
+        EXPECT_EQ(rig.source.longestBlock.load(), c.block);
+        rig.releaseAudio();
+    }
 }

@@ -46,6 +46,11 @@ CommandLine parseCommandLine(const QStringList& allArguments) {
     const QCommandLineOption passes("passes", "With --render: passes through the pattern (default 4).", "N");
     const QCommandLineOption seconds("seconds", "With --render: seconds of sound instead of passes.", "S");
     parser.addOptions({render, output, passes, seconds});
+    const QCommandLineOption frames("frames",
+                                    "Frames per block of the output through SDL: 128 (lower latency) or 256 (for a "
+                                    "busy machine). Without it, the choice kept in the settings.",
+                                    "N");
+    parser.addOption(frames);
 
     CommandLine result;
     const QString program = arguments.isEmpty() ? QString("kreidon-synth") : QFileInfo(arguments.first()).fileName();
@@ -73,6 +78,12 @@ CommandLine parseCommandLine(const QStringList& allArguments) {
     auto badArgument = [&](const QString& why) {
         return exitWith(2, QString("%1: %2\nTry '%1 --help'.\n").arg(program, why), true);
     };
+    if (parser.isSet(frames)) {
+        if (parser.isSet(render)) return badArgument("--frames has no use with --render");
+        const QString value = parser.value(frames);
+        if (value != "128" && value != "256") return badArgument(QString("--frames %1: 128 or 256").arg(value));
+        result.sdlFrames = value.toInt();
+    }
     if (!parser.isSet(render)) {
         for (const QCommandLineOption* o : {&output, &passes, &seconds})
             if (parser.isSet(*o)) return badArgument(QString("--%1 goes with --render").arg(o->names().last()));

@@ -16,6 +16,7 @@ struct CommandLine {
     bool toStdErr = false;
     QString document;  // FILE: opened after start-up
     RenderRequest render;  // with Action::Render: FILE (or the start-up pattern) into an audio file
+    int sdlFrames = 0;     // --frames: the SDL output's block for this run; 0: the kept choice
 };
 
 CommandLine parseCommandLine(const QStringList& arguments);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "app/TerminationSignals.h"
 #include "app/Form1.h"
 #include "app/RecordingFeature.h"
+#include "app/SdlFramesSetting.h"
 #include "engine/Synth.h"
 #include "midi/qt/MidiHost.h"
 #include "sound/sdl/SdlAudioDevice.h"
@@ -31,7 +33,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Kreidon Synth3");
     QApplication::setApplicationVersion("3.1.1");
     QGuiApplication::setDesktopFileName(KS_DESKTOP_NAME);
-    ks::Synth synth(std::make_unique<ks::SdlAudioDevice>());
+    const QSettings settings(ks::DocumentSession::settingsPath(), QSettings::IniFormat);
+    ks::Synth synth(std::make_unique<ks::SdlAudioDevice>(ks::SdlAudioDevice::Options{ks::sdlFramesFor(commandLine, settings)}));
     ks::Form1 form(synth);
     // Without an audio output the program ends at once, silently.
     if (!form.load()) return 1;

@@ -25,7 +25,9 @@ namespace {
 struct CyclingSource : AudioSource {
     AudioOutput* out = nullptr;
     std::atomic<long> frames{0};
+    std::atomic<int> longestBlock{0};
     void render(std::int16_t* samples, int n) override {
+        if (n > longestBlock) longestBlock = n;
         std::array<std::uint8_t, LoopBuffer::kBytes> cycle;
         cycle.fill(static_cast<std::uint8_t>(frames.load() % 256));
         out->WriteCycle(0, cycle.data(), cycle.size());
@@ -38,10 +40,13 @@ struct CyclingSource : AudioSource {
 struct Rig {
     std::shared_ptr<test::StandInServer> server = std::make_shared<test::StandInServer>();
     CyclingSource source;
-    SdlAudioDevice* device = new SdlAudioDevice(std::make_unique<test::StandInBackend>(server));
-    AudioOutput out{std::unique_ptr<AudioDevice>(device)};
+    SdlAudioDevice* device;
+    AudioOutput out;
 
-    Rig() {
+    Rig() : Rig(SdlAudioDevice::Options{}) {}
+    explicit Rig(SdlAudioDevice::Options options)
+        : device(new SdlAudioDevice(std::make_unique<test::StandInBackend>(server), options)),
+          out(std::unique_ptr<AudioDevice>(device)) {
         source.out = &out;
         out.setSource(&source);
     }
@@ -233,11 +238,32 @@ TEST(AudioDeviceUpkeep, AStreamThatBeginsWhileTheTimelineRendersTakesOverWithout
     ASSERT_TRUE(test::eventually([&] { return !device.isLost() && source.framesBeforeStream >= 0; }));
     EXPECT_EQ(source.most, 1) << "the stream and the timeline rendered at once";
     const long silence = source.framesBeforeStream - device.firstStreamStart();
-    EXPECT_GE(silence, SdlAudioDevice::kFramesPerBuffer) << "the callback inside the open gave silence";
-    EXPECT_EQ(silence % SdlAudioDevice::kFramesPerBuffer, 0) << "whole blocks of silence";
+    EXPECT_GE(silence, device.framesPerBuffer()) << "the callback inside the open gave silence";
+    EXPECT_EQ(silence % device.framesPerBuffer(), 0) << "whole blocks of silence";
     const std::int64_t lostBlocks = device.blocksRenderedWhileLost();
     const long callbacks = server->callbacks;
     ASSERT_TRUE(test::eventually([&] { return server->callbacks > callbacks + 20; }));
     EXPECT_EQ(device.blocksRenderedWhileLost(), lostBlocks) << "the timeline's thread stopped once the stream played";
     device.close();
+}
+
+// The block chosen is the one the stream is opened with and the longest the engine is ever
+// given, also while the server is away: a longer block then would delay every key for good.
+TEST(AudioDeviceUpkeep, StreamAndTheTimelineWithoutItRenderTheChosenBlock) {
+    const struct {
+        int asked, block;
+    } cases[] = {{128, 128}, {256, 256}, {100, 128}, {1000, 256}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        Rig rig(SdlAudioDevice::Options{c.asked});
+        EXPECT_EQ(rig.device->requestedFrames(), c.block);
+        ASSERT_TRUE(rig.start());
+        EXPECT_EQ(rig.server->read([](test::StandInServer& s) { return s.framesAsked; }), c.block);
+        EXPECT_EQ(rig.device->framesPerBuffer(), c.block);
+        rig.server->set(Answer::Refuse);
+        rig.server->gone = true;
+        ASSERT_TRUE(test::eventually([&] { return rig.device->blocksRenderedWhileLost() > 20; }));
+        EXPECT_EQ(rig.source.longestBlock.load(), c.block);
+        rig.releaseAudio();
+    }
 }

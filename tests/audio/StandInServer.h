@@ -24,6 +24,7 @@ struct StandInServer {
     bool letGo = false;
     bool callBackInsideOpen = false;  // the first callback comes before open returns
     int opens = 0, held = 0, startUps = 0, shutDowns = 0, streamsOpen = 0;
+    int framesAsked = 0;  // by the last open
     std::atomic<bool> gone{false};
     std::atomic<long> callbacks{0};
 
@@ -70,6 +71,7 @@ public:
         {
             std::unique_lock<std::mutex> l(server_->lock);
             ++server_->opens;
+            server_->framesAsked = frames;
             if (server_->answer == StandInServer::Answer::Hold) {
                 ++server_->held;
                 server_->changed.wait(l, [this] { return server_->letGo; });

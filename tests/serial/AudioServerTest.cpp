@@ -26,6 +26,7 @@
 #include "engine/Synth.h"
 #include "keyboard/qt/KeyboardPicture.h"
 #include "sound/sdl/SdlAudioDevice.h"
+#include "sound/sdl/SdlStreamBackend.h"
 
 using namespace ks;
 using namespace ks::test;
@@ -55,7 +56,9 @@ class AudioServer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!pulseServerRunning()) GTEST_SKIP() << "needs the PulseAudio server that scripts/test starts";
-        synth = std::make_unique<Synth>(std::make_unique<SdlAudioDevice>());
+        auto device = std::make_unique<SdlAudioDevice>();
+        sdl = device.get();
+        synth = std::make_unique<Synth>(std::move(device));
         form = std::make_unique<Form1>(*synth);
         ASSERT_TRUE(form->load()) << "no PulseAudio output";
         form->show();
@@ -96,6 +99,7 @@ protected:
     static void runFor(int ms) { timerGaps(ms); }
     void holdTone3() { holdANote(*synth, *form); }
 
+    SdlAudioDevice* sdl = nullptr;
     std::unique_ptr<Synth> synth;
     std::unique_ptr<Form1> form;
 };
@@ -160,7 +164,7 @@ TEST_P(SideBySide, NoMoreDropoutsThanAPlainStreamAtTheSameLatency) {
               static_cast<qint64>(samples.size() * 2));
     tone.close();
     samples = {};
-    const QString latency = qEnvironmentVariable("PULSE_LATENCY_MSEC", "20");
+    const QString latency = QString::number(SdlStreamBackend::serverLatencyMs(sdl->requestedFrames()));
     QProcess player;
     auto env = QProcessEnvironment::systemEnvironment();
     env.remove("PULSE_LATENCY_MSEC");  // it would override the option below

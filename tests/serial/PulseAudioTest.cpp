@@ -17,6 +17,7 @@
 #include "AudioWindow.h"
 #include "FigureLog.h"
 #include "SignalAnalysis.h"
+#include "sound/sdl/SdlStreamBackend.h"
 
 using namespace ks;
 using namespace ks::test;
@@ -80,7 +81,8 @@ TEST_F(PulseAudio, ServerHearsTheKeysHarmonicWithLowLatency) {
     auto plainEnv = QProcessEnvironment::systemEnvironment();
     plainEnv.remove("PULSE_LATENCY_MSEC");  // it would override the option below
     plain.setProcessEnvironment(plainEnv);
-    plain.start("pacat", {"--playback", "--latency-msec=" + qEnvironmentVariable("PULSE_LATENCY_MSEC", "20"),
+    const int latencyMs = SdlStreamBackend::serverLatencyMs(sdl->requestedFrames());
+    plain.start("pacat", {"--playback", "--latency-msec=" + QString::number(latencyMs),
                           "--format=s16le", "--rate=22050", "--channels=1", "/dev/zero"});
     ASSERT_TRUE(plain.waitForStarted(10000)) << "cannot start pacat";
     connecting.restart();
@@ -144,8 +146,8 @@ TEST_F(PulseAudio, ServerHearsTheKeysHarmonicWithLowLatency) {
 
     const int frames = sdl->framesPerBuffer();
     char text[400];
-    std::snprintf(text, sizeof text, "audio buffer: %d frames requested, %d obtained", SdlAudioDevice::kFramesPerBuffer,
-                  frames);
+    std::snprintf(text, sizeof text, "audio buffer: %d frames requested, %d obtained, server asked for %d ms",
+                  sdl->requestedFrames(), frames, latencyMs);
     std::string figure = text;
     // A key lands on the timeline one device block after it was pressed; the server plays
     // that block after what it holds for the stream and the sink.
@@ -159,13 +161,15 @@ TEST_F(PulseAudio, ServerHearsTheKeysHarmonicWithLowLatency) {
         figure += text;
     }
     reportFigure(figure);
-    EXPECT_LE(frames, SdlAudioDevice::kFramesPerBuffer);
+    EXPECT_EQ(frames, sdl->requestedFrames());
     ASSERT_TRUE(playing) << "the server reported no latency";
     ASSERT_GE(plainQueue, 0) << "the server reported no latency for the plain stream";
-    // 30 ms from key to sound, or, where the machine made the server grow every queue, no
-    // more than a plain stream's queue in the program's place (a millisecond for rounding).
+    // 15 ms from key to sound with the short block (30 with the long one), or, where the
+    // machine made the server grow every queue, no more than a plain stream's queue in the
+    // program's place (a millisecond for rounding).
+    const double limitMs = sdl->requestedFrames() == SdlAudioDevice::kShortBlock ? 15.0 : 30.0;
     EXPECT_LE(timelineMs + playing->bufferMs + playing->sinkMs,
-              std::max(30.0, timelineMs + plainQueue + playing->sinkMs + 1));
+              std::max(limitMs, timelineMs + plainQueue + playing->sinkMs + 1));
 
     const WavFile rec = readWav(wav.toStdString());
     ASSERT_TRUE(rec.ok) << "parecord wrote no readable WAV file";

@@ -31,7 +31,7 @@ constexpr std::int64_t kMaxCatchUpNs = 250'000'000;  // after a longer hold-up t
 }  // namespace
 
 struct SdlAudioDevice::State {
-    explicit State(std::unique_ptr<AudioStreamBackend> b) : backend(std::move(b)) {}
+    State(std::unique_ptr<AudioStreamBackend> b, int frames) : backend(std::move(b)), blockFrames(frames) {}
 
     // Everything below the lock is the backend's: only its holder reads or writes it.
     std::mutex backendLock;
@@ -39,6 +39,7 @@ struct SdlAudioDevice::State {
     bool backendUp = false;
     bool closed = false;        // the stream was closed for good
     std::uint32_t streamId = 0;
+    const int blockFrames;  // asked of the stream, and rendered at a time while it is lost
 
     AudioSource* source = nullptr;  // set before any stream opens
     RenderGate gate;
@@ -136,7 +137,7 @@ bool SdlAudioDevice::State::openStream() {
     streamBegan.store(false);
     silentBeforeBegin.store(0);
     const AudioStreamBackend::Opened opened =
-        backend->open(kRate, kFramesPerBuffer, &State::render, this);
+        backend->open(kRate, blockFrames, &State::render, this);
     if (opened.id == 0) {
         backend->shutDown();
         backendUp = false;
@@ -217,7 +218,9 @@ void SdlAudioDevice::State::upkeep() {
 // SDL's thread no longer asks for frames: the timeline goes on at the wall clock's pace,
 // also while an open hangs in the server's hands.
 void SdlAudioDevice::State::keepTime() {
-    std::vector<std::int16_t> scratch(kFramesPerBuffer);
+    // Blocks no longer than the stream's: the engine delays what the window does by the
+    // longest block it was asked for.
+    std::vector<std::int16_t> scratch(static_cast<std::size_t>(blockFrames));
     std::int64_t lastNs = 0;
     while (sleep(kLostEvery)) {
         if (!lost.load()) {
@@ -237,7 +240,7 @@ void SdlAudioDevice::State::keepTime() {
             continue;
         }
         while (due > 0 && lost.load()) {
-            const int n = due < kFramesPerBuffer ? due : kFramesPerBuffer;
+            const int n = due < blockFrames ? due : blockFrames;
             source->render(scratch.data(), n);
             timelineFrames += n;
             lostBlocks.fetch_add(1, std::memory_order_relaxed);
@@ -248,10 +251,19 @@ void SdlAudioDevice::State::keepTime() {
     }
 }
 
-SdlAudioDevice::SdlAudioDevice() : SdlAudioDevice(std::make_unique<SdlStreamBackend>()) {}
+SdlAudioDevice::SdlAudioDevice() : SdlAudioDevice(Options{}) {}
+
+SdlAudioDevice::SdlAudioDevice(Options options) : SdlAudioDevice(std::make_unique<SdlStreamBackend>(), options) {}
 
 SdlAudioDevice::SdlAudioDevice(std::unique_ptr<AudioStreamBackend> backend)
-    : state_(std::make_shared<State>(std::move(backend))) {}
+    : SdlAudioDevice(std::move(backend), Options{}) {}
+
+SdlAudioDevice::SdlAudioDevice(std::unique_ptr<AudioStreamBackend> backend, Options options)
+    : state_(std::make_shared<State>(std::move(backend), validFrames(options.frames))) {}
+
+int SdlAudioDevice::validFrames(int frames) {
+    return frames > (kShortBlock + kLongBlock) / 2 ? kLongBlock : kShortBlock;
+}
 
 SdlAudioDevice::~SdlAudioDevice() { close(); }
 
@@ -333,6 +345,7 @@ void SdlAudioDevice::startThreads() {
     clock_ = std::thread([state = state_.get()] { state->keepTime(); });
 }
 
+int SdlAudioDevice::requestedFrames() const { return state_->blockFrames; }
 int SdlAudioDevice::framesPerBuffer() const { return state_->frames.load(); }
 
 std::string SdlAudioDevice::driverName() const {

@@ -31,11 +31,24 @@ namespace ks {
 class SdlAudioDevice : public AudioDevice {
 public:
     static constexpr int kRate = 22050;
-    static constexpr int kFramesPerBuffer = 256;
+    static constexpr int kFramesPerBuffer = 256;  // the longest block the device renders
+
+    // The block the stream is opened with: 128 frames (5.8 ms) answers a key soonest; 256
+    // frames (11.6 ms) leaves a busy machine twice as long to render each block.
+    static constexpr int kShortBlock = 128;
+    static constexpr int kLongBlock = kFramesPerBuffer;
+    static constexpr int kDefaultFrames = kShortBlock;
+    struct Options {
+        int frames = kDefaultFrames;  // kShortBlock or kLongBlock; others are taken as the nearer
+    };
+    // The block size that `frames` stands for: the nearer of the two offered.
+    static int validFrames(int frames);
 
     SdlAudioDevice();
+    explicit SdlAudioDevice(Options options);
     // `backend` in place of SDL (tests: a server that hangs, goes away or comes back).
     explicit SdlAudioDevice(std::unique_ptr<AudioStreamBackend> backend);
+    SdlAudioDevice(std::unique_ptr<AudioStreamBackend> backend, Options options);
     ~SdlAudioDevice() override;
 
     // Opens the stream on the upkeep thread. A server that has not answered after a while
@@ -51,6 +64,8 @@ public:
 
     static constexpr int kCloseWaitMs = 250;
 
+    // The block asked for, and the one the stream got (0 until it opens).
+    int requestedFrames() const;
     int framesPerBuffer() const;
     std::string driverName() const;
     bool isLost() const;

@@ -4,6 +4,7 @@
 #include <alsa/asoundlib.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace ks {
 namespace {
@@ -12,6 +13,21 @@ namespace {
 // program that cannot play ends silently, so its reports go nowhere, for the whole process:
 // redirecting stderr around each open would also swallow what other threads write meanwhile.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+constexpr const char* kLatencyVariable = "PULSE_LATENCY_MSEC";
+
+// The user's PULSE_LATENCY_MSEC, read before the program sets its own; 0 when none is set or
+// it is no positive number (the server's client library would ignore it).
+int usersLatencyMs() {
+    static const int ms = [] {
+        const char* value = std::getenv(kLatencyVariable);
+        if (!value) return 0;
+        char* end = nullptr;
+        const long n = std::strtol(value, &end, 10);
+        return end != value && *end == '\0' && n > 0 && n < 10000 ? static_cast<int>(n) : 0;
+    }();
+    return ms;
+}
 
 }  // namespace
 
@@ -23,10 +39,6 @@ bool SdlStreamBackend::startUp() {
         SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_NUM_LOG_PRIORITIES);
         // Leave SIGINT and SIGTERM to the program: nothing here reads SDL's quit events.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        // The device buffer stays small, but a sound server may hold a little more: a
-        // server that only ever holds one short buffer drops out whenever the machine
-        // stalls that long. A user's own setting wins.
-        setenv("PULSE_LATENCY_MSEC", "20", 0);
         return true;
     }();
     (void)once;
@@ -43,6 +55,12 @@ void SdlStreamBackend::shutDown() {
 AudioStreamBackend::Opened SdlStreamBackend::open(int rate, int frames, Render render, void* user) {
     render_ = render;
     user_ = user;
+    // SDL asks PulseAudio for a queue of one block. The server's client library reads this
+    // variable as each stream connects, so it is set just before the open, and only when it
+    // changes: other threads may be reading the environment.
+    const std::string latency = std::to_string(serverLatencyMs(frames));
+    const char* current = std::getenv(kLatencyVariable);
+    if (!current || latency != current) setenv(kLatencyVariable, latency.c_str(), 1);
     SDL_AudioSpec want{};
     want.freq = rate;
     want.format = AUDIO_S16SYS;
@@ -64,6 +82,14 @@ AudioStreamBackend::Opened SdlStreamBackend::open(int rate, int frames, Render r
 
 void SdlStreamBackend::close(std::uint32_t id) {
     if (id != 0) SDL_CloseAudioDevice(id);  // joins SDL's audio thread
+}
+
+// The device's block stays small, but the server holds a little more: a server that only ever
+// holds one short block drops out whenever the machine stalls that long. The short block gets
+// the shorter queue, so that a key is heard within 15 ms.
+int SdlStreamBackend::serverLatencyMs(int frames) {
+    if (const int user = usersLatencyMs()) return user;
+    return frames <= 128 ? 10 : 20;
 }
 
 bool SdlStreamBackend::stopped(std::uint32_t id) { return id == 0 || SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED; }

@@ -12,6 +12,11 @@ public:
     void close(std::uint32_t id) override;
     bool stopped(std::uint32_t id) override;
 
+    // The queue, in ms, that a sound server is asked to keep for a stream of `frames`-frame
+    // blocks (PulseAudio's whole latency for the stream: its buffer and the sink's). The user's
+    // own PULSE_LATENCY_MSEC wins.
+    static int serverLatencyMs(int frames);
+
 private:
     static void callback(void* self, std::uint8_t* stream, int len);
 

@@ -10,6 +10,7 @@
 #include <sndfile.h>
 
 #include "ModalAnswers.h"
+#include "OwnSettings.h"
 #include "WindowFixture.h"
 #include "render/qt/AudioExport.h"
 
@@ -18,7 +19,10 @@ using namespace ks::test;
 using namespace ks;
 
 namespace {
-using ExportAudio = WindowFixture;
+class ExportAudio : public WindowFixture {
+protected:
+    OwnSettings settings;
+};
 
 // Runs the event loop until the export in progress has ended; false after `ms`.
 bool waitForExport(ExportFeature& exporter, int ms) {

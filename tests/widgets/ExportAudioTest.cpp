@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -182,4 +185,35 @@ TEST_F(ExportAudio, CompletesABareNameByTheFilterAndRefusesAnyOtherSuffix) {
             EXPECT_EQ(everythingIn(dir.path()), QStringList()) << "nothing is written";
         }
     }
+}
+
+// With a document open, Ctrl+E suggests the document's name; the written file is told in the
+// menu bar's corner, with no window to close.
+TEST_F(ExportAudio, SuggestsTheDocumentsNameAndTellsTheWrittenFileInTheCorner) {
+    QTemporaryDir dir;
+    synth->panel.sltempo.setValue(20);
+    synth->panel.Slider6.setValue(8);
+    ASSERT_TRUE(form->documents()->saveDocumentTo(dir.filePath("Night Drive.ksynth")));
+    QString suggested;
+    const ModalAnswer keepTheName = [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        suggested = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        dialog->selectFile(dir.filePath(suggested));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(answerModalsInTurn([&] { QTest::keySequence(form.get(), QKeySequence("Ctrl+E")); },
+                                 {acceptLength(), keepTheName}),
+              2u);
+    EXPECT_EQ(suggested, "Night Drive.wav");
+    ASSERT_TRUE(waitForExport(*form->exporter(), 60000));
+    ASSERT_EQ(form->exporter()->lastExport().result, RenderOutcome::Result::Done);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Night Drive.wav")));
+    auto* note = form->menuBar()->findChild<QLabel*>("lblcornernote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(form.get()));
+    EXPECT_EQ(note->text(), "Exported Night Drive.wav");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing to close";
 }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "DocumentWindow.h"
+#include "ModalAnswers.h"
 #include "document/DocumentFile.h"
 
 using namespace ks;
@@ -170,9 +171,13 @@ TEST_F(NewDocument, TheMessageAboutABadFileNamedAtStartUpIsCentredOnTheWindow) {
     form = std::make_unique<Form1>(*synth);
     form->terminate = [this] { terminated = true; };
     ASSERT_TRUE(form->load());
-    form->documents()->openWhenShown(file("broken.ksynth"));
-    runFor(50);
-    ASSERT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing is told before the window shows";
+    // Nothing is told before the window shows (a message then would be an unexpected one).
+    ks::test::answerModalsInTurn(
+        [&] {
+            form->documents()->openWhenShown(file("broken.ksynth"));
+            runFor(100);
+        },
+        {});
 
     const QPoint where(260, 140);
     form->move(where);
@@ -191,6 +196,7 @@ TEST_F(NewDocument, TheMessageAboutABadFileNamedAtStartUpIsCentredOnTheWindow) {
             parent = message->parentWidget();
             box = message->frameGeometry();
             window = form->frameGeometry();
+            EXPECT_TRUE(form->windowHandle()->isExposed()) << "told once the window is on the screen";
             message->accept();
         });
     EXPECT_TRUE(text.contains("broken.ksynth")) << text.toStdString();

@@ -25,7 +25,9 @@ MenuBarCorner::MenuBarCorner(QWidget* parent) : QWidget(parent) {
 }
 
 void MenuBarCorner::tellBriefly(const QString& text, const QString& toolTip) {
-    note_->setText(text);
+    // As far as it fits beside the menus of the narrow window; all of it to a screen reader.
+    constexpr int kNoteWidthPx = 180;
+    note_->setText(note_->fontMetrics().elidedText(text, Qt::ElideMiddle, kNoteWidthPx));
     note_->setToolTip(toolTip);
     note_->setAccessibleName(text);
     note_->show();

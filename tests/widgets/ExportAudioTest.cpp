@@ -188,12 +188,12 @@ TEST_F(ExportAudio, CompletesABareNameByTheFilterAndRefusesAnyOtherSuffix) {
 }
 
 // With a document open, Ctrl+E suggests the document's name; the written file is told in the
-// menu bar's corner, with no window to close.
+// menu bar's corner, with no window to close, a long name shortened to fit the narrow window.
 TEST_F(ExportAudio, SuggestsTheDocumentsNameAndTellsTheWrittenFileInTheCorner) {
     QTemporaryDir dir;
     synth->panel.sltempo.setValue(20);
     synth->panel.Slider6.setValue(8);
-    ASSERT_TRUE(form->documents()->saveDocumentTo(dir.filePath("Night Drive.ksynth")));
+    ASSERT_TRUE(form->documents()->saveDocumentTo(dir.filePath("Night Drive through the valley of the eight long hills.ksynth")));
     QString suggested;
     const ModalAnswer keepTheName = [&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -207,13 +207,21 @@ TEST_F(ExportAudio, SuggestsTheDocumentsNameAndTellsTheWrittenFileInTheCorner) {
     EXPECT_EQ(answerModalsInTurn([&] { QTest::keySequence(form.get(), QKeySequence("Ctrl+E")); },
                                  {acceptLength(), keepTheName}),
               2u);
-    EXPECT_EQ(suggested, "Night Drive.wav");
+    const QString name = "Night Drive through the valley of the eight long hills.wav";
+    EXPECT_EQ(suggested, name);
     ASSERT_TRUE(waitForExport(*form->exporter(), 60000));
     ASSERT_EQ(form->exporter()->lastExport().result, RenderOutcome::Result::Done);
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Night Drive.wav")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(name)));
     auto* note = form->menuBar()->findChild<QLabel*>("lblcornernote");
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->isVisibleTo(form.get()));
-    EXPECT_EQ(note->text(), "Exported Night Drive.wav");
+    EXPECT_EQ(note->accessibleName(), "Exported " + name);
+    EXPECT_TRUE(note->text().startsWith("Exported N") && note->text().contains(QChar(0x2026)) && note->text().endsWith("hills.wav"))
+        << note->text().toStdString();
+    EXPECT_FALSE(form->isWide());
+    const QRect corner = form->menuBar()->cornerWidget(Qt::TopRightCorner)->geometry();
+    EXPECT_LE(corner.right(), form->menuBar()->width()) << "the note fits beside the menus";
+    EXPECT_GE(corner.left(), form->menuBar()->actionGeometry(form->menuBar()->actions().last()).right())
+        << "and leaves the menus whole";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing to close";
 }

@@ -61,7 +61,7 @@ QString ExportFeature::passesLength(int passes, int steps, int tempoMs) {
 }
 
 // How much to render: passes through the pattern (4 at first) or seconds, as last chosen.
-bool ExportFeature::askLength(RenderLength& length) {
+bool ExportFeature::askLength(RenderLength& length, QString& settingsProblem) {
     QSettings settings(userSettingsPath(), QSettings::IniFormat);
     QDialog dialog(window_.windowWidget());
     dialog.setWindowTitle("Export Audio");
@@ -107,8 +107,7 @@ bool ExportFeature::askLength(RenderLength& length) {
     settings.setValue(kLengthByKey, bySeconds->isChecked() ? "seconds" : "passes");
     settings.setValue(kPassesKey, passes->value());
     settings.setValue(kSecondsKey, seconds->value());
-    const QString problem = writeSettings(settings);
-    if (!problem.isEmpty()) emit settingsNotWritten(problem);
+    settingsProblem = writeSettings(settings);
     return true;
 }
 
@@ -124,16 +123,17 @@ ExportFeature::ExportFeature(Synth& synth, Window& window, QObject* parent)
 void ExportFeature::exportAudio() {
     if (export_) return;
     RenderLength length;
-    if (!askLength(length)) return;
+    QString lengthProblem, fileProblem;
+    if (!askLength(length, lengthProblem)) return;
     // The dialog completes a bare name and asks before replacing what has that full name.
     const QString document = window_.documentPath();
-    QString problem;
     const QString path = AudioFileDialog::askRemembering(
         window_.windowWidget(), "Export Audio", "export", QDir::homePath(),
-        document.isEmpty() ? QString("pattern") : QFileInfo(document).completeBaseName(), &problem);
+        document.isEmpty() ? QString("pattern") : QFileInfo(document).completeBaseName(), &fileProblem);
+    if (!path.isEmpty()) exportAudioTo(path, length);
+    // Told once the render runs, and once for both dialogs.
+    const QString problem = lengthProblem.isEmpty() ? fileProblem : lengthProblem;
     if (!problem.isEmpty()) emit settingsNotWritten(problem);
-    if (path.isEmpty()) return;
-    exportAudioTo(path, length);
 }
 
 AudioExport* ExportFeature::exportAudioTo(const QString& path, const RenderLength& length) {

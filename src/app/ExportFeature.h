@@ -53,7 +53,8 @@ signals:
     void settingsNotWritten(const QString& reason);
 
 private:
-    bool askLength(RenderLength& length);
+    // False when cancelled; `settingsProblem` receives why the choice could not be kept, if so.
+    bool askLength(RenderLength& length, QString& settingsProblem);
 
     Synth& synth_;
     Window& window_;

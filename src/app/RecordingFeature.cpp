@@ -70,12 +70,13 @@ void RecordingFeature::startRecording() {
         window_.windowWidget(), "Record", "record",
         !music.isEmpty() && QFileInfo(music).isDir() ? music : QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
         document.isEmpty() ? QString() : QFileInfo(document).completeBaseName(), &problem);
-    if (!problem.isEmpty()) emit settingsNotWritten(problem);
     if (path.isEmpty()) {
         showRecording();
         return;
     }
     startRecordingTo(path);
+    // Told once the recording runs: the question's wait costs none of the take.
+    if (!problem.isEmpty()) emit settingsNotWritten(problem);
 }
 
 bool RecordingFeature::startRecordingTo(const QString& path) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ModalAnswers.h"
+#include "OwnSettings.h"
 #include "app/ExportFeature.h"
 #include "document/PanelValues.h"
 #include "engine/Synth.h"
@@ -300,10 +301,7 @@ TEST_F(ExportFeatureAlone, ChoicesTheSettingsHoldBadlyGiveTheUsualOnes) {
 
 // Settings that cannot be written: the export goes on, and the reason is handed on once.
 TEST_F(ExportFeatureAlone, ChoicesThatCannotBeKeptAreSaidAndTheExportStillRuns) {
-    QFile blocker(config.filePath("blocker"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.filePath("blocker/inside"));
+    ASSERT_TRUE(useUnwritableSettings(config.path()));
     QStringList reasons;
     QObject::connect(feature.get(), &ExportFeature::settingsNotWritten, [&](const QString& r) { reasons << r; });
     LengthSeen length;
@@ -311,7 +309,7 @@ TEST_F(ExportFeatureAlone, ChoicesThatCannotBeKeptAreSaidAndTheExportStillRuns) 
                                  {readLength(length, [](QWidget* m) { QMetaObject::invokeMethod(m, "accept", Qt::QueuedConnection); }),
                                   typeFileName(dir.path(), "kept.wav")}),
               2u);
-    EXPECT_FALSE(reasons.isEmpty());
+    EXPECT_EQ(reasons.size(), 1) << "one export, one word about it";
     ASSERT_TRUE(waitForExport());
     EXPECT_EQ(feature->lastExport().result, RenderOutcome::Result::Done);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("kept.wav")));

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 
 #include "../render/WavHeader.h"
 #include "ModalAnswers.h"
+#include "OwnSettings.h"
 #include "RecordedFile.h"
 #include "app/RecordingFeature.h"
 #include "engine/Synth.h"
@@ -186,4 +188,23 @@ TEST_F(RecordingFeatureAlone, TellsWhereItRecordsAndRemembersFolderAndFormat) {
     EXPECT_EQ(filter, "FLAC audio (*.flac)");
     EXPECT_EQ(suggested, "Night Drive.flac");
     expectNotRecording();
+}
+
+// Settings that cannot be written: the recording runs all the same, and the reason is handed
+// on once it runs, so that the question about it costs none of the take.
+TEST_F(RecordingFeatureAlone, AFolderAndFormatThatCannotBeKeptAreSaidOnceTheRecordingRuns) {
+    ASSERT_TRUE(useUnwritableSettings(config.path()));
+    QStringList reasons;
+    bool recordingWhenTold = false;
+    QObject::connect(feature.get(), &RecordingFeature::settingsNotWritten, [&](const QString& r) {
+        reasons << r;
+        recordingWhenTold = feature->isRecording();
+    });
+    EXPECT_EQ(answerModalsInTurn([&] { feature->action()->trigger(); }, {typeFileName(dir.path(), "take.wav")}), 1u);
+    EXPECT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(recordingWhenTold);
+    EXPECT_TRUE(feature->isRecording());
+    feature->action()->trigger();
+    expectNotRecording();
+    EXPECT_EQ(everything(), QStringList{"take.wav"});
 }

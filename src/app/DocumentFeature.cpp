@@ -11,6 +11,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
+#include <utility>
 
 #include "app/ControlNames.h"
 #include "app/DocumentSession.h"
@@ -49,6 +52,7 @@ DocumentFeature::DocumentFeature(Synth& synth, Window& window, QObject* parent) 
         action->setShortcutContext(Qt::ApplicationShortcut);
         fileActions_ << action;
     };
+    item("mnufilenew", "New", {QKeySequence(Qt::CTRL | Qt::Key_N)}, &DocumentFeature::newDocument);
     item("mnuopen", "Open…", {QKeySequence(Qt::CTRL | Qt::Key_O)}, &DocumentFeature::openDocument);
     auto* recent = new QMenu("Open Recent", window_.windowWidget());
     recent->setObjectName("mnurecent");
@@ -59,9 +63,13 @@ DocumentFeature::DocumentFeature(Synth& synth, Window& window, QObject* parent) 
             QAction* a = recent->addAction(QString("&%1 %2").arg(i + 1).arg(QFileInfo(files[i]).fileName()));
             a->setToolTip(files[i]);
             a->setData(files[i]);
-            connect(a, &QAction::triggered, this, [this, path = files[i]] { openDocumentFile(path); });
+            connect(a, &QAction::triggered, this, [this, path = files[i]] { openRecentFile(path); });
         }
         if (files.isEmpty()) recent->addAction("No Recent Files")->setEnabled(false);
+        recent->addSeparator();
+        QAction* clear = recent->addAction("Clear Recent", session_, &DocumentSession::clearRecent);
+        clear->setObjectName("mnuclearrecent");
+        clear->setEnabled(!files.isEmpty());
     };
     fillRecent();
     connect(session_, &DocumentSession::recentFilesChanged, recent, fillRecent);
@@ -109,8 +117,31 @@ void DocumentFeature::recordChangesOf(const std::vector<SliderWidget*>& sliders,
 }
 
 bool DocumentFeature::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.windowWidget() && event->type() == QEvent::Close) session_->keepNow();
+    QWidget* widget = window_.windowWidget();
+    if (watched == widget && event->type() == QEvent::Close) session_->keepNow();
+    if (!pendingOpen_.isEmpty()) {
+        if (watched == widget && event->type() == QEvent::Show && widget->windowHandle())
+            widget->windowHandle()->installEventFilter(this);
+        else if (watched == widget->windowHandle() && event->type() == QEvent::Expose)
+            QTimer::singleShot(0, this, &DocumentFeature::openPendingOnceExposed);
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void DocumentFeature::openWhenShown(const QString& path) {
+    pendingOpen_ = path;
+    openPendingOnceExposed();
+}
+
+void DocumentFeature::openPendingOnceExposed() {
+    QWidget* widget = window_.windowWidget();
+    QWindow* handle = widget->windowHandle();
+    if (pendingOpen_.isEmpty() || !widget->isVisible() || !handle || !handle->isExposed()) {
+        if (handle) handle->installEventFilter(this);  // once more on the next exposure
+        return;
+    }
+    handle->removeEventFilter(this);
+    openDocumentFile(std::exchange(pendingOpen_, QString()));
 }
 
 void DocumentFeature::buildSessionMarks() {
@@ -202,6 +233,14 @@ bool DocumentFeature::openDocumentFile(const QString& path) {
     return false;
 }
 
+void DocumentFeature::newDocument() { session_->newDocument(); }
+
+bool DocumentFeature::openRecentFile(const QString& path) {
+    if (openDocumentFile(path)) return true;
+    session_->forgetRecent(path);
+    return false;
+}
+
 bool DocumentFeature::saveDocument() {
     if (session_->path().isEmpty()) return saveDocumentAs();
     return saveDocumentTo(session_->path());
@@ -235,7 +274,7 @@ void DocumentFeature::tellSettingsNotWritten(const QString& reason) {
     if (reason == settingsProblemTold_) return;
     settingsProblemTold_ = reason;
     tellFailure(window_.windowWidget(), "Settings", "write the settings to", DocumentSession::settingsPath(),
-                reason + "\nThe recent files and MIDI choices hold only until the program ends.");
+                reason + "\nThe recent files, MIDI choices and the last export and recording choices hold only until the program ends.");
 }
 
 }  // namespace ks

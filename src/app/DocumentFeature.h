@@ -45,7 +45,7 @@ public:
 
     DocumentFeature(Synth& synth, Window& window, QObject* parent = nullptr);
 
-    // Open…, Open Recent, Reopen Last Session, Save, Save As…, in this order, for the file menu.
+    // New, Open…, Open Recent, Reopen Last Session, Save, Save As…, in this order, for the file menu.
     QList<QAction*> fileActions() const { return fileActions_; }
     // "&Edit", for the menu bar.
     QMenu* editMenu() const { return editMenu_; }
@@ -55,8 +55,15 @@ public:
 
     DocumentSession& session() { return *session_; }
 
+    // File > New: no question, since its undo brings the document back with its file.
+    void newDocument();
     void openDocument();  // asks for the file
     bool openDocumentFile(const QString& path);
+    // A file named at start-up: opened once the window is on the screen, so that a message
+    // about it is centred on the window where the window manager put it.
+    void openWhenShown(const QString& path);
+    // Open Recent: an entry that fails to open leaves the list.
+    bool openRecentFile(const QString& path);
     bool saveDocument();    // into the open document's file, or asks for one
     bool saveDocumentAs();  // asks for the file
     bool saveDocumentTo(const QString& path);
@@ -75,6 +82,7 @@ private:
     void showOffer();
     void showKeeping();
     void updateTitle();
+    void openPendingOnceExposed();
 
     Window& window_;
     DocumentSession* session_ = nullptr;
@@ -82,6 +90,7 @@ private:
     QMenu* editMenu_ = nullptr;
     QString caption_;
     QString settingsProblemTold_;
+    QString pendingOpen_;
     // Owned by the window, which may go first.
     QPointer<QLabel> keepLamp_;
     QPointer<QWidget> restoreBar_;

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "board/qt/DrawingBoard.h"
 #include "document/DocumentFile.h"
@@ -16,6 +17,29 @@ namespace ks {
 namespace {
 
 const char* const kRecentKey = "recentFiles";
+
+// A step that also changes which file the document is, its values and board undone and
+// redone by the step it holds.
+class FileChangeStep : public QUndoCommand {
+public:
+    FileChangeStep(StateCommand* values, std::function<void(const QString&)> setPath, QString before, QString after)
+        : QUndoCommand(values->text()), values_(values), setPath_(std::move(setPath)), before_(std::move(before)),
+          after_(std::move(after)) {}
+    void undo() override {
+        values_->undo();
+        setPath_(before_);
+    }
+    void redo() override {
+        values_->redo();
+        setPath_(after_);
+    }
+    const StateCommand& values() const { return *values_; }
+
+private:
+    std::unique_ptr<StateCommand> values_;
+    std::function<void(const QString&)> setPath_;
+    QString before_, after_;
+};
 
 QString folderProblem() {
     QString problem;
@@ -54,8 +78,8 @@ DocumentSession::~DocumentSession() {
 void DocumentSession::start() {
     if (started_) return;
     started_ = true;
-    committedValues_ = currentValues();
-    committedBoard_ = currentBoard();
+    committedValues_ = startValues_ = currentValues();
+    committedBoard_ = startBoard_ = currentBoard();
     store_.findEarlier([this](std::vector<sessions::Earlier> earlier) {
         QMetaObject::invokeMethod(
             this, [this, earlier = std::move(earlier)]() mutable { earlierFound(std::move(earlier)); },
@@ -94,8 +118,9 @@ void DocumentSession::written(const QString& error) {
 }
 
 QString DocumentSession::windowTitle(const QString& caption) const {
-    if (path_.isEmpty()) return caption;
-    return QFileInfo(path_).fileName() + (isModified() ? "*" : "") + " - " + caption;
+    if (path_.isEmpty() && history_.count() == 0) return caption;
+    const QString name = path_.isEmpty() ? QString("Untitled") : QFileInfo(path_).fileName();
+    return name + (isModified() ? "*" : "") + " - " + caption;
 }
 
 PanelValues DocumentSession::currentValues() const { return captureValues(synth_.panel, synth_.pen.colour); }
@@ -171,6 +196,25 @@ QString DocumentSession::save(const QString& path) {
     return {};
 }
 
+void DocumentSession::newDocument() {
+    if (!started_) return;
+    const PanelValues beforeValues = currentValues();
+    const QImage beforeBoard = currentBoard();
+    const QString beforePath = path_;
+    recordChange("Change");
+    restore(startValues_, startBoard_);
+    auto* values = new StateCommand(*this, "New", beforeValues, committedValues_, beforeBoard, committedBoard_);
+    history_.push(new FileChangeStep(values, [this](const QString& path) { setPath(path); }, beforePath, QString()));
+    history_.setClean();
+    emit titleChanged();
+}
+
+void DocumentSession::setPath(const QString& path) {
+    if (path == path_) return;
+    path_ = path;
+    emit titleChanged();
+}
+
 QString DocumentSession::lastSessionPath() const {
     // Only names and times: the newest file is the one read.
     const std::vector<sessions::Earlier> earlier = sessions::earlier(store_.folder(), false);
@@ -203,7 +247,7 @@ QString DocumentSession::reopen(const QString& file, const QString& stepText) {
 
 QString DocumentSession::settingsPath() {
     // The program's one settings file, shared with the MIDI menu's choices.
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, "kreidon-synth", "kreidon-synth").fileName();
+    return userSettingsPath();
 }
 
 QStringList DocumentSession::recentFiles() const {
@@ -215,8 +259,22 @@ void DocumentSession::addRecent(const QString& path) {
     recent.removeAll(path);
     recent.prepend(path);
     while (recent.size() > kRecentLimit) recent.removeLast();
+    writeRecent(recent);
+}
+
+void DocumentSession::forgetRecent(const QString& path) {
+    QStringList recent = recentFiles();
+    if (recent.removeAll(path) > 0) writeRecent(recent);
+}
+
+void DocumentSession::clearRecent() { writeRecent({}); }
+
+void DocumentSession::writeRecent(const QStringList& recent) {
     QSettings settings(settingsPath(), QSettings::IniFormat);
-    settings.setValue(kRecentKey, recent);
+    if (recent.isEmpty())
+        settings.remove(kRecentKey);
+    else
+        settings.setValue(kRecentKey, recent);
     const QString reason = writeSettings(settings);
     emit recentFilesChanged();
     if (!reason.isEmpty()) emit settingsNotWritten(reason);
@@ -246,7 +304,10 @@ void DocumentSession::keepNow() {
 std::size_t DocumentSession::historyBytes() const {
     std::size_t bytes = 0;
     for (int i = 0; i < history_.count(); ++i)
-        if (const auto* step = dynamic_cast<const StateCommand*>(history_.command(i))) bytes += step->heldBytes();
+        if (const auto* step = dynamic_cast<const StateCommand*>(history_.command(i)))
+            bytes += step->heldBytes();
+        else if (const auto* fileStep = dynamic_cast<const FileChangeStep*>(history_.command(i)))
+            bytes += fileStep->values().heldBytes();
     return bytes;
 }
 

@@ -40,7 +40,8 @@ public:
 
     QString path() const { return path_; }
     bool isModified() const { return !history_.isClean(); }
-    // "name.ksynth* - caption" with a document, the caption alone without.
+    // "name.ksynth* - caption" with a document; without one "Untitled* - caption" once the
+    // history holds a step, the caption alone before.
     QString windowTitle(const QString& caption) const;
     QUndoStack& history() { return history_; }
     // What the steps of the history hold in memory.
@@ -64,6 +65,9 @@ public:
     QString open(const QString& path);
     QString save(const QString& path);
     QString reopenLastSession();
+    // File > New: the start-up values and board, with no file. One step of the history, whose
+    // undo brings the document back with its file.
+    void newDocument();
 
     // An earlier run's session with work that was not saved (the run crashed, was killed, or
     // its window closed with unsaved changes), found in the background after start(); none
@@ -77,6 +81,9 @@ public:
     QString keepingProblem() const { return keepingProblem_; }
 
     QStringList recentFiles() const;
+    // A recent file that failed to open leaves the list; Clear Recent empties it.
+    void forgetRecent(const QString& path);
+    void clearRecent();
     // The user's settings file, where the recent files are kept.
     static QString settingsPath();
 
@@ -107,6 +114,8 @@ private:
     void markChanged();
     void keepInBackground();
     void addRecent(const QString& path);
+    void writeRecent(const QStringList& recent);
+    void setPath(const QString& path);
     QString reopen(const QString& file, const QString& stepText);
     void earlierFound(std::vector<sessions::Earlier> earlier);
     void written(const QString& error);
@@ -117,6 +126,8 @@ private:
     std::function<qint64()> clock_;
     PanelValues committedValues_;
     QImage committedBoard_;
+    PanelValues startValues_;
+    QImage startBoard_;
     bool started_ = false;
     bool inStroke_ = false;
     bool restoring_ = false;

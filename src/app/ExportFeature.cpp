@@ -12,35 +12,87 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QLabel>
+#include <QSettings>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 #include "document/PanelValues.h"
 #include "engine/Synth.h"
+#include "files/qt/SettingsFile.h"
 #include "render/qt/AudioExport.h"
 #include "render/qt/AudioFileDialog.h"
+#include "ui/MenuBarCorner.h"
 
 namespace ks {
 namespace {
 
-// How much to render: passes through the pattern (default 4) or seconds.
-bool askLength(QWidget* parent, RenderLength& length) {
-    QDialog dialog(parent);
+// The length dialog's choices as the settings keep them.
+const char* const kLengthByKey = "export/lengthBy";
+const char* const kPassesKey = "export/passes";
+const char* const kSecondsKey = "export/seconds";
+constexpr int kMaxPasses = 1000;
+
+// "91 ms", "25.6 s", "1 min 4.0 s": to a tenth of a second, rounded before it is split.
+QString durationText(double seconds) {
+    if (seconds < 1) return QString("%1 ms").arg(std::llround(seconds * 1000));
+    const long long tenths = std::llround(seconds * 10);
+    if (tenths < 600) return QString("%1.%2 s").arg(tenths / 10).arg(tenths % 10);
+    return QString("%1 min %2.%3 s").arg(tenths / 600).arg(tenths % 600 / 10).arg(tenths % 10);
+}
+
+// A number the settings file holds, or `fallback` where it holds none or something else.
+template <typename Number>
+Number storedNumber(const QSettings& settings, const char* key, Number fallback, Number low, Number high) {
+    bool ok = false;
+    const double stored = settings.value(key).toDouble(&ok);
+    if (!ok || !std::isfinite(stored)) return fallback;
+    return static_cast<Number>(std::clamp(stored, static_cast<double>(low), static_cast<double>(high)));
+}
+
+}  // namespace
+
+QString ExportFeature::passesLength(int passes, int steps, int tempoMs) {
+    const double seconds = static_cast<double>(passes) * steps * tempoMs / 1000.0;
+    const QString count = passes == 1 ? QString("1 pass") : QString("%1 passes").arg(passes);
+    if (seconds > RenderLength::kMaxSeconds) return count + " last more than an hour: too long to export";
+    return count + (passes == 1 ? " lasts " : " last ") + durationText(seconds);
+}
+
+// How much to render: passes through the pattern (4 at first) or seconds, as last chosen.
+bool ExportFeature::askLength(RenderLength& length, QString& settingsProblem) {
+    QSettings settings(userSettingsPath(), QSettings::IniFormat);
+    QDialog dialog(window_.windowWidget());
     dialog.setWindowTitle("Export Audio");
     auto* form = new QFormLayout(&dialog);
     auto* byPasses = new QRadioButton("Passes through the pattern");
+    byPasses->setObjectName("optpasses");
     auto* bySeconds = new QRadioButton("Seconds");
-    byPasses->setChecked(true);
+    bySeconds->setObjectName("optseconds");
     auto* passes = new QSpinBox;
-    passes->setRange(1, 1000);
-    passes->setValue(4);
+    passes->setObjectName("txtpasses");
+    passes->setRange(1, kMaxPasses);
+    passes->setValue(storedNumber(settings, kPassesKey, RenderLength{}.passes, 1, kMaxPasses));
     auto* seconds = new QDoubleSpinBox;
+    seconds->setObjectName("txtseconds");
     seconds->setRange(0.1, RenderLength::kMaxSeconds);
     seconds->setDecimals(1);
-    seconds->setValue(30);
-    seconds->setEnabled(false);
+    seconds->setValue(storedNumber(settings, kSecondsKey, 30.0, 0.1, RenderLength::kMaxSeconds));
+    auto* passesLength = new QLabel;
+    passesLength->setObjectName("lblpasseslength");
+    const int steps = synth_.panel.Slider6.value();
+    const int tempoMs = synth_.panel.sltempo.value();
+    auto showLength = [=] { passesLength->setText(ExportFeature::passesLength(passes->value(), steps, tempoMs)); };
+    showLength();
+    QObject::connect(passes, &QSpinBox::valueChanged, passesLength, showLength);
     QObject::connect(bySeconds, &QRadioButton::toggled, seconds, &QWidget::setEnabled);
     QObject::connect(byPasses, &QRadioButton::toggled, passes, &QWidget::setEnabled);
+    (settings.value(kLengthByKey).toString() == "seconds" ? bySeconds : byPasses)->setChecked(true);
+    seconds->setEnabled(bySeconds->isChecked());
+    passes->setEnabled(byPasses->isChecked());
     form->addRow(byPasses, passes);
+    form->addRow(QString(), passesLength);
     form->addRow(bySeconds, seconds);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -52,10 +104,12 @@ bool askLength(QWidget* parent, RenderLength& length) {
         length.seconds = seconds->value();
     else
         length.passes = passes->value();
+    settings.setValue(kLengthByKey, bySeconds->isChecked() ? "seconds" : "passes");
+    settings.setValue(kPassesKey, passes->value());
+    settings.setValue(kSecondsKey, seconds->value());
+    settingsProblem = writeSettings(settings);
     return true;
 }
-
-}  // namespace
 
 ExportFeature::ExportFeature(Synth& synth, Window& window, QObject* parent)
     : QObject(parent), synth_(synth), window_(window) {
@@ -69,11 +123,17 @@ ExportFeature::ExportFeature(Synth& synth, Window& window, QObject* parent)
 void ExportFeature::exportAudio() {
     if (export_) return;
     RenderLength length;
-    if (!askLength(window_.windowWidget(), length)) return;
+    QString lengthProblem, fileProblem;
+    if (!askLength(length, lengthProblem)) return;
     // The dialog completes a bare name and asks before replacing what has that full name.
-    const QString path = AudioFileDialog::ask(window_.windowWidget(), "Export Audio", QDir::homePath(), "pattern.wav");
-    if (path.isEmpty()) return;
-    exportAudioTo(path, length);
+    const QString document = window_.documentPath();
+    const QString path = AudioFileDialog::askRemembering(
+        window_.windowWidget(), "Export Audio", "export", QDir::homePath(),
+        document.isEmpty() ? QString("pattern") : QFileInfo(document).completeBaseName(), &fileProblem);
+    if (!path.isEmpty()) exportAudioTo(path, length);
+    // Told once the render runs, and once for both dialogs.
+    const QString problem = lengthProblem.isEmpty() ? fileProblem : lengthProblem;
+    if (!problem.isEmpty()) emit settingsNotWritten(problem);
 }
 
 AudioExport* ExportFeature::exportAudioTo(const QString& path, const RenderLength& length) {
@@ -109,6 +169,9 @@ AudioExport* ExportFeature::exportAudioTo(const QString& path, const RenderLengt
             box->setObjectName("exporterror");
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
+        } else if (outcome.result == RenderOutcome::Result::Done) {
+            window_.menuBarCorner().tellBriefly("Exported " + QFileInfo(target).fileName(),
+                                                "Written: " + QDir::toNativeSeparators(target));
         }
         emit exportFinished();
     });

@@ -48,6 +48,8 @@ Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth)
     midi_ = new MidiFeature(synth_, *this, this);
     // The MIDI choices live in the same settings file as the recent files: told once per reason.
     connect(midi_, &MidiFeature::settingsNotWritten, documents_, &DocumentFeature::tellSettingsNotWritten);
+    connect(export_, &ExportFeature::settingsNotWritten, documents_, &DocumentFeature::tellSettingsNotWritten);
+    connect(recording_, &RecordingFeature::settingsNotWritten, documents_, &DocumentFeature::tellSettingsNotWritten);
     buildMenus();
 
     nameControls(surface_);
@@ -224,6 +226,7 @@ void Form1::showAbout() {
 }
 
 QWidget* Form1::panel() { return surface_; }
+QString Form1::documentPath() { return documents_->session().path(); }
 
 MenuBarCorner& Form1::menuBarCorner() {
     if (!menuBarCorner_) {

@@ -96,6 +96,7 @@ private:
     QString title() override { return windowTitle(); }
     void setTitle(const QString& title) override { setWindowTitle(title); }
     MenuBarCorner& menuBarCorner() override;  // made at its first use
+    QString documentPath() override;
 
     Synth& synth_;
     MainSurface* surface_ = nullptr;

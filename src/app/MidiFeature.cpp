@@ -11,6 +11,15 @@
 
 namespace ks {
 
+QString MidiFeature::portsLine(const MidiHost& host) {
+    if (!host.started()) return "MIDI input not started";
+    QStringList open;
+    if (host.alsaRunning()) open << "ALSA port " + QString::fromStdString(host.alsaPortName());
+    if (host.jackRunning()) open << "JACK port " + QString::fromStdString(host.jackPortName());
+    if (!open.isEmpty()) return open.join(", ");
+    return QString("No MIDI input: %1, no JACK server running").arg(QString::fromStdString(host.alsaProblem()));
+}
+
 MidiFeature::MidiFeature(Synth& synth, Window& window, QObject* parent) : QObject(parent), synth_(synth) {
     // Each input thread plays into the engine through a lane of its own.
     feedback_ = std::make_unique<MidiFeedback>();
@@ -21,6 +30,11 @@ MidiFeature::MidiFeature(Synth& synth, Window& window, QObject* parent) : QObjec
 
     menu_ = new QMenu("&MIDI", window.windowWidget());
     menu_->setObjectName("mnumidi");
+    // What a keyboard or a program can be connected to, or why there is nothing.
+    QAction* ports = menu_->addAction(portsLine(*host));
+    ports->setObjectName("mnumidiports");
+    ports->setEnabled(false);
+    menu_->addSeparator();
     QAction* down = menu_->addAction("Octave down", this, [host] { host->octaveDown(); });
     down->setObjectName("mnuoctavedown");
     QAction* up = menu_->addAction("Octave up", this, [host] { host->octaveUp(); });
@@ -49,13 +63,21 @@ MidiFeature::MidiFeature(Synth& synth, Window& window, QObject* parent) : QObjec
     follow->setCheckable(true);
     connect(follow, &QAction::toggled, this, [host](bool on) { host->setFollowClock(on); });
 
-    auto show = [host, down, up, bases, follow] {
-        down->setEnabled(host->canOctaveDown());
-        up->setEnabled(host->canOctaveUp());
+    auto show = [host, ports, down, up, bases, follow] {
+        ports->setText(portsLine(*host));
+        // Without any MIDI input the choices would change nothing that can be heard.
+        const bool anyInput = !host->started() || host->alsaRunning() || host->jackRunning();
+        down->setEnabled(anyInput && host->canOctaveDown());
+        up->setEnabled(anyInput && host->canOctaveUp());
+        bases->setEnabled(anyInput);
+        follow->setEnabled(anyInput);
         for (QAction* a : bases->actions()) a->setChecked(a->data().toInt() == host->baseNote());
         follow->setChecked(host->followClock());
     };
     connect(host, &MidiHost::settingsChanged, this, show);
+    connect(host, &MidiHost::portsChanged, this, show);
+    // A JACK server can go while the program runs.
+    connect(menu_, &QMenu::aboutToShow, this, show);
     connect(host, &MidiHost::settingsNotWritten, this, &MidiFeature::settingsNotWritten);
     show();
 }

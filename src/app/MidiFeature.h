@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QString>
 #include <memory>
 
 class QMenu;
@@ -39,6 +40,8 @@ public:
 
     // At display rate: the key lamp and the tempo that MIDI input set since the last call.
     void showInput();
+    // The MIDI menu's first line: the input ports that are open, or why there are none.
+    static QString portsLine(const MidiHost& host);
 
 signals:
     // The MIDI choices could not be written to the settings file, for this reason.

@@ -2,6 +2,7 @@
 #include "app/RecordingFeature.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -62,15 +63,20 @@ RecordingFeature::~RecordingFeature() { stopRecording(false); }
 
 void RecordingFeature::startRecording() {
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    const QString document = window_.documentPath();
+    QString problem;
     // The recording replaces the chosen file from its first sample: the dialog asks first.
-    const QString path = AudioFileDialog::ask(
-        window_.windowWidget(), "Record",
-        !music.isEmpty() && QFileInfo(music).isDir() ? music : QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    const QString path = AudioFileDialog::askRemembering(
+        window_.windowWidget(), "Record", "record",
+        !music.isEmpty() && QFileInfo(music).isDir() ? music : QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
+        document.isEmpty() ? QString() : QFileInfo(document).completeBaseName(), &problem);
     if (path.isEmpty()) {
         showRecording();
         return;
     }
     startRecordingTo(path);
+    // Told once the recording runs: the question's wait costs none of the take.
+    if (!problem.isEmpty()) emit settingsNotWritten(problem);
 }
 
 bool RecordingFeature::startRecordingTo(const QString& path) {
@@ -97,8 +103,11 @@ void RecordingFeature::stopRecording(bool tell) {
     std::string error;
     const bool finished = recorder->finish(error);
     showRecording();
+    const QString file = QFile::decodeName(recorder->path().c_str());
+    const QString name = QFileInfo(file).fileName();
+    if (finished && tell)
+        window_.menuBarCorner().tellBriefly("Recorded " + name, "Written: " + QDir::toNativeSeparators(file));
     if (finished || !tell) return;
-    const QString name = QFileInfo(QFile::decodeName(recorder->path().c_str())).fileName();
     const QString reason = reasonText(error);
     QString text = stoppedByItself ? QString("Recording stopped: %1.").arg(reason)
                                    : QString("Could not finish the recording: %1.").arg(reason);
@@ -110,7 +119,13 @@ void RecordingFeature::stopRecording(bool tell) {
 void RecordingFeature::showRecording() {
     const bool on = recorder_ != nullptr;
     action_->setChecked(on);
-    if (lamp_) lamp_->setVisible(on);
+    if (lamp_) {
+        lamp_->setToolTip(on ? QString("Recording into %1\nTo stop: file > Record again, or %2")
+                                   .arg(QDir::toNativeSeparators(QFile::decodeName(recorder_->path().c_str())),
+                                        action_->shortcut().toString(QKeySequence::NativeText))
+                             : QString());
+        lamp_->setVisible(on);
+    }
     if (on)
         watch_->start();
     else

@@ -25,7 +25,10 @@ public:
     public:
         // The window itself: the parent of dialogs.
         virtual QWidget* windowWidget() = 0;
+        // Where the REC mark shows, and a finished recording is told.
         virtual MenuBarCorner& menuBarCorner() = 0;
+        // The open document's file, whose name the recording suggests; empty when untitled.
+        virtual QString documentPath() = 0;
 
     protected:
         ~Window() = default;
@@ -43,6 +46,10 @@ public:
     bool startRecordingTo(const QString& path);
     void stopRecording(bool tell = true);
     bool isRecording() const { return recorder_ != nullptr; }
+
+signals:
+    // The last folder or format could not be written to the settings file, for this reason.
+    void settingsNotWritten(const QString& reason);
 
 private:
     void startRecording();  // asks for the file

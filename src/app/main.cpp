@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
             ks::TerminationSignals::endBySignal(signal);
         },
         [&sessionStore](int) { sessionStore.flush(); });
-    // A document named on the command line opens once start-up is done and the window is up.
-    if (!commandLine.document.isEmpty())
-        QTimer::singleShot(0, &form, [&form, path = commandLine.document] { form.documents()->openDocumentFile(path); });
+    // A document named on the command line opens once start-up is done and the window is on the screen.
+    if (!commandLine.document.isEmpty()) form.documents()->openWhenShown(commandLine.document);
     return app.exec();
 }

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QTimer>
 
 namespace ks {
 
@@ -11,7 +12,26 @@ MenuBarCorner::MenuBarCorner(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    note_ = new QLabel;
+    note_->setObjectName("lblcornernote");
+    note_->setStyleSheet("QLabel { padding: 0 6px; }");
+    note_->hide();
+    addMark(note_);
+    noteTimer_ = new QTimer(this);
+    noteTimer_->setSingleShot(true);
+    noteTimer_->setInterval(kNoteMs);
+    connect(noteTimer_, &QTimer::timeout, note_, &QWidget::hide);
     hide();
+}
+
+void MenuBarCorner::tellBriefly(const QString& text, const QString& toolTip) {
+    // As far as it fits beside the menus of the narrow window; all of it to a screen reader.
+    constexpr int kNoteWidthPx = 180;
+    note_->setText(note_->fontMetrics().elidedText(text, Qt::ElideMiddle, kNoteWidthPx));
+    note_->setToolTip(toolTip);
+    note_->setAccessibleName(text);
+    note_->show();
+    noteTimer_->start();
 }
 
 QLabel* MenuBarCorner::addRedMark(const QString& caption, const QString& objectName, const QString& accessibleName) {

@@ -2,6 +2,7 @@
 #include <QWidget>
 
 class QLabel;
+class QTimer;
 
 namespace ks {
 
@@ -16,12 +17,20 @@ public:
     void addMark(QWidget* mark);
     // A red caption in bold ("REC"), hidden until shown, added as a mark.
     QLabel* addRedMark(const QString& caption, const QString& objectName, const QString& accessibleName);
+    // A short note at the row's left end ("Exported song.wav") that goes by itself after
+    // `kNoteMs`; a new note replaces the one showing. No window asks for an answer.
+    static constexpr int kNoteMs = 5000;
+    void tellBriefly(const QString& text, const QString& toolTip = QString());
+    QLabel* note() const { return note_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void follow();
+
+    QLabel* note_ = nullptr;
+    QTimer* noteTimer_ = nullptr;
 };
 
 }  // namespace ks

@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -10,6 +13,7 @@
 #include <sndfile.h>
 
 #include "ModalAnswers.h"
+#include "OwnSettings.h"
 #include "WindowFixture.h"
 #include "render/qt/AudioExport.h"
 
@@ -18,7 +22,10 @@ using namespace ks::test;
 using namespace ks;
 
 namespace {
-using ExportAudio = WindowFixture;
+class ExportAudio : public WindowFixture {
+protected:
+    OwnSettings settings;
+};
 
 // Runs the event loop until the export in progress has ended; false after `ms`.
 bool waitForExport(ExportFeature& exporter, int ms) {
@@ -178,4 +185,43 @@ TEST_F(ExportAudio, CompletesABareNameByTheFilterAndRefusesAnyOtherSuffix) {
             EXPECT_EQ(everythingIn(dir.path()), QStringList()) << "nothing is written";
         }
     }
+}
+
+// With a document open, Ctrl+E suggests the document's name; the written file is told in the
+// menu bar's corner, with no window to close, a long name shortened to fit the narrow window.
+TEST_F(ExportAudio, SuggestsTheDocumentsNameAndTellsTheWrittenFileInTheCorner) {
+    QTemporaryDir dir;
+    synth->panel.sltempo.setValue(20);
+    synth->panel.Slider6.setValue(8);
+    ASSERT_TRUE(form->documents()->saveDocumentTo(dir.filePath("Night Drive through the valley of the eight long hills.ksynth")));
+    QString suggested;
+    const ModalAnswer keepTheName = [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        suggested = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        dialog->selectFile(dir.filePath(suggested));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(answerModalsInTurn([&] { QTest::keySequence(form.get(), QKeySequence("Ctrl+E")); },
+                                 {acceptLength(), keepTheName}),
+              2u);
+    const QString name = "Night Drive through the valley of the eight long hills.wav";
+    EXPECT_EQ(suggested, name);
+    ASSERT_TRUE(waitForExport(*form->exporter(), 60000));
+    ASSERT_EQ(form->exporter()->lastExport().result, RenderOutcome::Result::Done);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(name)));
+    auto* note = form->menuBar()->findChild<QLabel*>("lblcornernote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(form.get()));
+    EXPECT_EQ(note->accessibleName(), "Exported " + name);
+    EXPECT_TRUE(note->text().startsWith("Exported N") && note->text().contains(QChar(0x2026)) && note->text().endsWith("hills.wav"))
+        << note->text().toStdString();
+    EXPECT_FALSE(form->isWide());
+    const QRect corner = form->menuBar()->cornerWidget(Qt::TopRightCorner)->geometry();
+    EXPECT_LE(corner.right(), form->menuBar()->width()) << "the note fits beside the menus";
+    EXPECT_GE(corner.left(), form->menuBar()->actionGeometry(form->menuBar()->actions().last()).right())
+        << "and leaves the menus whole";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing to close";
 }

@@ -39,12 +39,12 @@ TEST_F(MenuBar, HoldsEveryMenuAndItemInItsPlaceWithItsCaptionAndShortcuts) {
         QStringList items;
     } expected[] = {
         {"mnufile",
-         {"mnuopen Open… [Ctrl+O]", "mnurecent Open Recent >", "mnureopen Reopen Last Session []", "mnusave Save [Ctrl+S]",
+         {"mnufilenew New [Ctrl+N]", "mnuopen Open… [Ctrl+O]", "mnurecent Open Recent >", "mnureopen Reopen Last Session []", "mnusave Save [Ctrl+S]",
           "mnusaveas Save As… [Ctrl+Shift+S]", "mnuexport Export Audio… [Ctrl+E]", "mnurecord Record [Ctrl+Shift+R]",
           "mnunew New Drawing [Ctrl+D]", "mnureset Reset synth [Ctrl+R]", "mnexit Exit [Ctrl+Q]"}},
         {"mnuedit", {"mnuundo Undo [Ctrl+Z]", "mnuredo Redo [Ctrl+Shift+Z; Ctrl+Y]"}},
         {"mnumidi",
-         {"mnuoctavedown Octave down []", "mnuoctaveup Octave up []", "-", "mnubaseC2 C2 []", "mnubaseC3 C3 []",
+         {"mnumidiports MIDI input not started []", "-", "mnuoctavedown Octave down []", "mnuoctaveup Octave up []", "-", "mnubaseC2 C2 []", "mnubaseC3 C3 []",
           "mnubaseC4 C4 []", "mnubaseC5 C5 []", "mnubaseC6 C6 []", "-", "mnufollowclock Follow MIDI clock []"}},
         {"mnuhelp", {"mnuinfo info [Ctrl+H]", "mnuabout About [Ctrl+A]"}},
     };

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
@@ -100,4 +101,40 @@ TEST_F(MidiFeatureAlone, SettingsThatCannotBeWrittenAreReportedAndTheChoiceHolds
     EXPECT_TRUE(told.at(0).at(0).toString().contains("not a folder")) << told.at(0).at(0).toString().toStdString();
     EXPECT_EQ(feature->host()->baseNote(), 48);
     EXPECT_EQ(checkedBases(*feature), QStringList{"mnubaseC3"});
+}
+
+// The menu's first line names the open ports, or says there are none and why; without any
+// MIDI input the choices it offers wait, disabled.
+TEST_F(MidiFeatureAlone, ItsFirstLineSaysThereIsNoInputAndWhyAndTheChoicesWait) {
+    QAction* ports = item(*feature, "mnumidiports");
+    ASSERT_NE(ports, nullptr);
+    EXPECT_EQ(feature->menu()->actions().value(0), ports);
+    EXPECT_FALSE(ports->isEnabled());
+    EXPECT_EQ(ports->text(), "MIDI input not started");
+    const char* const choices[] = {"mnuoctavedown", "mnuoctaveup", "mnubaseC2", "mnubaseC3", "mnubaseC4",
+                                   "mnubaseC5",     "mnubaseC6",   "mnufollowclock"};
+    for (const char* name : choices) EXPECT_TRUE(item(*feature, name)->isEnabled()) << name;
+
+    // No JACK server under this name; where the machine has a sequencer, an empty ALSA
+    // configuration hides it.
+    qputenv("JACK_DEFAULT_SERVER", "ks-no-such-server");
+    qputenv("JACK_NO_START_SERVER", "1");
+    const bool sequencer = QFileInfo::exists("/dev/snd/seq");
+    if (sequencer) {
+        QFile empty(dir.filePath("empty-alsa.conf"));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        qputenv("ALSA_CONFIG_PATH", empty.fileName().toLocal8Bit());
+    }
+    feature->host()->start();
+    for (const char* name : {"JACK_DEFAULT_SERVER", "JACK_NO_START_SERVER", "ALSA_CONFIG_PATH"}) qunsetenv(name);
+    ASSERT_FALSE(feature->host()->alsaRunning());
+    ASSERT_FALSE(feature->host()->jackRunning());
+
+    const QString why = sequencer ? "the ALSA sequencer refused the port" : "no ALSA sequencer (/dev/snd/seq)";
+    EXPECT_EQ(ports->text(), "No MIDI input: " + why + ", no JACK server running");
+    EXPECT_FALSE(ports->isEnabled());
+    for (const char* name : choices) EXPECT_FALSE(item(*feature, name)->isEnabled()) << name;
+    emit feature->menu()->aboutToShow();  // as the menu opens, it looks again
+    EXPECT_EQ(ports->text(), "No MIDI input: " + why + ", no JACK server running");
+    EXPECT_EQ(checkedBases(*feature), QStringList{"mnubaseC4"}) << "the choice itself is kept";
 }

@@ -13,6 +13,7 @@
 #include "../render/SmallDisk.h"
 #include "../render/WavHeader.h"
 #include "ModalAnswers.h"
+#include "OwnSettings.h"
 #include "RecordedFile.h"
 #include "WindowFixture.h"
 
@@ -65,6 +66,7 @@ protected:
         EXPECT_FALSE(lamp()->isVisible());
     }
 
+    OwnSettings settings;
     QTemporaryDir dir;
 };
 

@@ -4,15 +4,20 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QSettings>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
 
 #include "../render/WavHeader.h"
 #include "ModalAnswers.h"
+#include "OwnSettings.h"
 #include "RecordedFile.h"
 #include "app/RecordingFeature.h"
 #include "engine/Synth.h"
@@ -29,8 +34,10 @@ struct RecordingWindow : RecordingFeature::Window {
     RecordingWindow() : widget(std::make_unique<QWidget>()), corner(new MenuBarCorner(widget.get())) {}
     QWidget* windowWidget() override { return widget.get(); }
     MenuBarCorner& menuBarCorner() override { return *corner; }
+    QString documentPath() override { return document; }
     std::unique_ptr<QWidget> widget;
     MenuBarCorner* corner;
+    QString document;
 };
 
 void runFor(int ms) {
@@ -43,6 +50,9 @@ class RecordingFeatureAlone : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        // The last folder and format go to settings of this test's own.
+        ASSERT_TRUE(config.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
         synth = std::make_unique<Synth>(std::make_unique<SdlAudioDevice>());
         ASSERT_TRUE(synth->InitAudio(0));
         synth->startPlayback();
@@ -75,7 +85,7 @@ protected:
         return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    QTemporaryDir dir;
+    QTemporaryDir dir, config;
     std::unique_ptr<Synth> synth;
     std::unique_ptr<RecordingWindow> window;
     std::unique_ptr<RecordingFeature> feature;
@@ -131,4 +141,70 @@ TEST_F(RecordingFeatureAlone, GoingAfterTheWindowStillFinishesTheFile) {
     window->widget.reset();
     feature.reset();
     EXPECT_GE(audioFrames(path), 22050 / 4);
+}
+
+// The REC mark says where the recording goes and how to stop it; the finished recording is
+// told in the corner; the next one opens where it was written, on its format, with the
+// document's name.
+TEST_F(RecordingFeatureAlone, TellsWhereItRecordsAndRemembersFolderAndFormat) {
+    synth->play();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("takes"));
+    const QString takes = dir.filePath("takes");
+    QString suggested;
+    const ModalAnswer chooseFlac = [&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) suggested = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        typeFileName(takes, "first", "FLAC audio (*.flac)")(modal);
+    };
+    EXPECT_EQ(answerModalsInTurn([&] { feature->action()->trigger(); }, {chooseFlac}), 1u);
+    ASSERT_TRUE(feature->isRecording());
+    EXPECT_TRUE(suggested.isEmpty()) << "an untitled document suggests no name: " << suggested.toStdString();
+    const QString path = QDir(takes).filePath("first.flac");
+    EXPECT_TRUE(mark()->toolTip().contains(QDir::toNativeSeparators(path))) << mark()->toolTip().toStdString();
+    EXPECT_TRUE(mark()->toolTip().contains("Record")) << mark()->toolTip().toStdString();
+    EXPECT_TRUE(mark()->toolTip().contains(feature->action()->shortcut().toString(QKeySequence::NativeText)));
+    QLabel* note = window->corner->note();
+    EXPECT_TRUE(note->isHidden()) << "nothing is told while it records";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path).size() > 1000; }, 60000));
+    feature->action()->trigger();
+    expectNotRecording();
+    EXPECT_TRUE(mark()->toolTip().isEmpty());
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), "Recorded first.flac");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return note->isHidden(); }, 60000)) << "the note goes by itself";
+
+    window->document = "/songs/Night Drive.ksynth";
+    QString folder, filter;
+    const ModalAnswer look = [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        folder = dialog->directory().absolutePath();
+        filter = dialog->selectedNameFilter();
+        suggested = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+    };
+    EXPECT_EQ(answerModalsInTurn([&] { feature->action()->trigger(); }, {look}), 1u);
+    EXPECT_EQ(folder, QFileInfo(takes).absoluteFilePath());
+    EXPECT_EQ(filter, "FLAC audio (*.flac)");
+    EXPECT_EQ(suggested, "Night Drive.flac");
+    expectNotRecording();
+}
+
+// Settings that cannot be written: the recording runs all the same, and the reason is handed
+// on once it runs, so that the question about it costs none of the take.
+TEST_F(RecordingFeatureAlone, AFolderAndFormatThatCannotBeKeptAreSaidOnceTheRecordingRuns) {
+    ASSERT_TRUE(useUnwritableSettings(config.path()));
+    QStringList reasons;
+    bool recordingWhenTold = false;
+    QObject::connect(feature.get(), &RecordingFeature::settingsNotWritten, [&](const QString& r) {
+        reasons << r;
+        recordingWhenTold = feature->isRecording();
+    });
+    EXPECT_EQ(answerModalsInTurn([&] { feature->action()->trigger(); }, {typeFileName(dir.path(), "take.wav")}), 1u);
+    EXPECT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(recordingWhenTold);
+    EXPECT_TRUE(feature->isRecording());
+    feature->action()->trigger();
+    expectNotRecording();
+    EXPECT_EQ(everything(), QStringList{"take.wav"});
 }

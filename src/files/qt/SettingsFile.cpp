@@ -37,4 +37,8 @@ QString writeSettings(QSettings& settings) {
     return reasonFor(settings.fileName()) + ".";
 }
 
+QString userSettingsPath() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, "kreidon-synth", "kreidon-synth").fileName();
+}
+
 }  // namespace ks

@@ -8,4 +8,7 @@ namespace ks {
 // reason they are not, in plain words.
 QString writeSettings(QSettings& settings);
 
+// The user's one settings file: recent files, MIDI choices, the export's and recording's last choices.
+QString userSettingsPath();
+
 }  // namespace ks

@@ -1,5 +1,6 @@
 #include "midi/qt/MidiHost.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <cstdio>
 
@@ -7,7 +8,7 @@
 
 namespace ks {
 namespace {
-QSettings userSettings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "kreidon-synth", "kreidon-synth"); }
+QSettings userSettings() { return QSettings(userSettingsPath(), QSettings::IniFormat); }
 constexpr const char* kBaseNoteKey = "midi/baseNote";
 constexpr const char* kFollowClockKey = "midi/followClock";
 }  // namespace
@@ -32,9 +33,18 @@ MidiHost::~MidiHost() {
 void MidiHost::start() {
     if (started_) return;
     started_ = true;
-    if (!alsa_.start(kName))
+    if (!alsa_.start(kName)) {
         std::fprintf(stderr, "%s: no ALSA sequencer (/dev/snd/seq), so no ALSA MIDI port; playing on without it\n", kName);
+        alsaProblem_ = QFileInfo::exists("/dev/snd/seq") ? "the ALSA sequencer refused the port"
+                                                         : "no ALSA sequencer (/dev/snd/seq)";
+    }
     jack_.start(kName);
+    emit portsChanged();
+}
+
+std::string MidiHost::alsaPortName() const {
+    if (!alsa_.running()) return {};
+    return std::string(kName) + ":" + std::to_string(alsa_.port());
 }
 
 void MidiHost::setBaseNote(int note) {

@@ -27,9 +27,14 @@ public:
     // Without a sequencer it says so once on stderr; without JACK it says nothing.
     void start();
 
+    bool started() const { return started_; }
     bool alsaRunning() const { return alsa_.running(); }
     bool jackRunning() const { return jack_.running(); }
     std::string jackPortName() const { return jack_.portName(); }
+    // The ALSA port as a connection names it, "client name:port"; empty when not running.
+    std::string alsaPortName() const;
+    // Why there is no ALSA port after start(), in a few words; empty while it runs.
+    std::string alsaProblem() const { return alsaProblem_; }
 
     int baseNote() const { return settings_.baseNote; }
     void setBaseNote(int note);  // held within 0..116, saved
@@ -43,6 +48,8 @@ public:
 
 signals:
     void settingsChanged();
+    // start() opened what it could: the ports to name are known.
+    void portsChanged();
     // The choices could not be written to the settings file, for this reason; they hold for this run.
     void settingsNotWritten(const QString& reason);
 
@@ -55,6 +62,7 @@ private:
     AlsaSeqInput alsa_;
     JackMidiInput jack_;
     bool started_ = false;
+    std::string alsaProblem_;
 };
 
 }  // namespace ks

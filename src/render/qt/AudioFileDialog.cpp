@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 
+#include "files/qt/SettingsFile.h"
 #include "render/AudioFileWriter.h"
 
 namespace ks {
@@ -26,6 +28,25 @@ QString AudioFileDialog::ask(QWidget* parent, const QString& title, const QStrin
     AudioFileDialog dialog(parent, title, directory, name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().constFirst();
+}
+
+QString AudioFileDialog::askRemembering(QWidget* parent, const QString& title, const QString& purpose,
+                                        const QString& folder, const QString& baseName, QString* settingsProblem) {
+    QSettings settings(userSettingsPath(), QSettings::IniFormat);
+    const QString lastFolder = settings.value(purpose + "/folder").toString();
+    const bool flac = settings.value(purpose + "/format").toString() == "flac";
+    const QString suffix = flac ? "flac" : "wav";
+    AudioFileDialog dialog(parent, title,
+                           !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : folder,
+                           baseName.isEmpty() ? QString() : baseName + "." + suffix);
+    dialog.selectNameFilter(flac ? kFlacFilter : kWavFilter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    const QFileInfo chosen(dialog.selectedFiles().constFirst());
+    settings.setValue(purpose + "/folder", chosen.absolutePath());
+    settings.setValue(purpose + "/format", chosen.suffix().toLower() == "flac" ? "flac" : "wav");
+    const QString problem = writeSettings(settings);
+    if (settingsProblem) *settingsProblem = problem;
+    return chosen.filePath();
 }
 
 void AudioFileDialog::accept() {

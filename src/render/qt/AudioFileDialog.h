@@ -17,6 +17,13 @@ public:
     static QString ask(QWidget* parent, const QString& title, const QString& directory,
                        const QString& name = QString());
 
+    // The same, opened in the folder and on the format last chosen for `purpose` ("export",
+    // "record"), kept in the user's settings; `folder` when there is none yet or it is gone.
+    // `baseName` without a suffix takes the format's. The choice is written back once
+    // accepted; `settingsProblem` receives why it could not be, if so.
+    static QString askRemembering(QWidget* parent, const QString& title, const QString& purpose, const QString& folder,
+                                  const QString& baseName, QString* settingsProblem);
+
 public slots:
     void accept() override;
 };

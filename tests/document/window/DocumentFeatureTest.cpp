@@ -105,7 +105,7 @@ protected:
 TEST_F(DocumentFeatureAlone, OffersItsFileItemsInOrderAndAnEditMenu) {
     QStringList names;
     for (QAction* a : feature->fileActions()) names << (a->menu() ? a->menu()->objectName() : a->objectName());
-    EXPECT_EQ(names, (QStringList{"mnuopen", "mnurecent", "mnureopen", "mnusave", "mnusaveas"}));
+    EXPECT_EQ(names, (QStringList{"mnufilenew", "mnuopen", "mnurecent", "mnureopen", "mnusave", "mnusaveas"}));
     EXPECT_EQ(feature->editMenu()->objectName(), "mnuedit");
     QStringList edits;
     for (QAction* a : feature->editMenu()->actions()) edits << a->objectName() + " " + a->text();

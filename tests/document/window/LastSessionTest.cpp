@@ -160,7 +160,7 @@ TEST_F(LastSession, ExitKeepsItAndTheNextRunReopensIt) {
     const PanelValues atStart = reopenInANewWindow();
     EXPECT_EQ(values(), made);
     EXPECT_EQ(board(), drawn);
-    EXPECT_EQ(title(), kCaption) << "an untitled session stays untitled";
+    EXPECT_EQ(title(), "Untitled* - " + kCaption) << "an untitled session stays untitled, its work unsaved";
     shortcut(QKeySequence("Ctrl+Z"));
     EXPECT_EQ(values(), atStart) << "reopening is one step of the history";
 }
@@ -506,6 +506,10 @@ TEST_F(LastSession, AnUnwritableDataFolderShowsTheMarkAndSaysItOnce) {
     EXPECT_TRUE(notKeptMark()->isVisibleTo(form.get()));
     form->recording()->stopRecording();
     EXPECT_TRUE(notKeptMark()->isVisibleTo(form.get()));
+    // The finished recording's note shares the corner until it goes by itself.
+    auto* note = form->menuBar()->findChild<QLabel*>("lblcornernote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return note->isHidden(); }, 60000));
 
     // Failing again is no news.
     keyOnSlider("sltempo", Qt::Key_Right);

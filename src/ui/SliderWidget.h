@@ -13,6 +13,9 @@ public:
     SliderWidget(Slider& model, Qt::Orientation orientation, QWidget* parent = nullptr);
     Slider& model() { return model_; }
 
+protected:
+    void paintEvent(QPaintEvent*) override;
+
 private:
     Slider& model_;
 };

@@ -126,6 +126,13 @@ void Form1::setWide(bool wide) {
     const int w = wide ? kWideClientWidth : kNarrowClientWidth;
     const int menuHeight = menuBar() ? menuBar()->sizeHint().height() : 0;
     setFixedSize(w, kClientHeight + menuHeight);
+    // The grid just revealed must not lie under the help dialog whose ">" revealed it.
+    if (wide && help_ && help_->isVisible() && help_->frameGeometry().intersects(gridOnScreen())) placeHelpBeside();
+}
+
+QRect Form1::gridOnScreen() const {
+    if (!isWide()) return {};
+    return QRect(surface_->mapToGlobal(MainSurface::gridArea().topLeft()), MainSurface::gridArea().size());
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
@@ -200,7 +207,8 @@ void Form1::placeHelpBeside() {
     const QSize outer = help_->size().grownBy(frame);
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    if (const auto where = besideWindow(frameGeometry(), outer, screen->availableGeometry())) help_->move(*where);
+    if (const auto where = helpPlacement(frameGeometry(), gridOnScreen(), outer, screen->availableGeometry()))
+        help_->move(*where);
 }
 
 void Form1::showAbout() {

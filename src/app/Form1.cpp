@@ -21,6 +21,7 @@
 #include "ui/LampWidget.h"
 #include "ui/MenuBarCorner.h"
 #include "ui/MessageBox.h"
+#include "ui/ProgramIcon.h"
 #include "ui/OptionButtons.h"
 #include "ui/SliderWidget.h"
 
@@ -28,7 +29,7 @@ namespace ks {
 
 Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth) {
     setWindowTitle("Kreidon Synth (SEQUENCER 32) by TORVANEK 2");
-    setWindowIcon(QIcon(":/assets/icon.png"));
+    setWindowIcon(programIcon());
     terminate = [] { std::_Exit(0); };
     surface_ = new MainSurface(this);
     surface_->setFixedSize(kWideClientWidth, kClientHeight);

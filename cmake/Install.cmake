@@ -6,12 +6,10 @@ install(TARGETS kreidon-synth RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The launcher names the installed program by its absolute path, so it starts also where the
 # prefix's bin folder is not on PATH. The path is that of the install itself (`--prefix`
 # included): written by cmake/WriteDesktopEntry.cmake while installing.
-set(KS_DESKTOP_FILE ${CMAKE_BINARY_DIR}/desktop/${KS_APP_ID}.desktop)
 install(CODE "set(KS_DESKTOP_IN [[${CMAKE_SOURCE_DIR}/desktop/${KS_APP_ID}.desktop.in]])
-set(KS_DESKTOP_OUT [[${KS_DESKTOP_FILE}]])
-set(KS_BINDIR [[${CMAKE_INSTALL_BINDIR}]])")
+set(KS_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
+set(KS_APPLICATIONS_DIR [[${CMAKE_INSTALL_DATADIR}/applications]])")
 install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/WriteDesktopEntry.cmake)
-install(FILES ${KS_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/${KS_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The icon: scalable, and drawn at each size (cmake/Icons.cmake).

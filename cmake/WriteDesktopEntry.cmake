@@ -1,10 +1,16 @@
-# Run by `cmake --install` (see Install.cmake): writes the launcher from KS_DESKTOP_IN to
-# KS_DESKTOP_OUT with the absolute path of the program being installed.
-if(IS_ABSOLUTE "${KS_BINDIR}")
-  set(KS_TRY_EXEC "${KS_BINDIR}/kreidon-synth")
-else()
-  set(KS_TRY_EXEC "${CMAKE_INSTALL_PREFIX}/${KS_BINDIR}/kreidon-synth")
-endif()
+# Run by `cmake --install` (see Install.cmake): writes the launcher from KS_DESKTOP_IN straight
+# into KS_APPLICATIONS_DIR with the absolute path of the program being installed. Nothing goes
+# through the build folder, so two installs into different prefixes at once cannot mix up.
+function(ks_install_path dir out)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+ks_install_path("${KS_BINDIR}" bindir)
+ks_install_path("${KS_APPLICATIONS_DIR}" applications)
+set(KS_TRY_EXEC "${bindir}/kreidon-synth")
 # Exec's program goes in double quotes when it holds a reserved character, with " ` $ and \
 # escaped by a backslash; the key's value then doubles every backslash, as TryExec's does.
 set(KS_EXEC "${KS_TRY_EXEC}")
@@ -18,4 +24,8 @@ endif()
 string(REPLACE "\\" "\\\\" KS_EXEC "${KS_EXEC}")
 string(REPLACE "\\" "\\\\" KS_TRY_EXEC "${KS_TRY_EXEC}")
 string(REPLACE "%" "%%" KS_EXEC "${KS_EXEC}")
-configure_file("${KS_DESKTOP_IN}" "${KS_DESKTOP_OUT}" @ONLY)
+get_filename_component(name "${KS_DESKTOP_IN}" NAME_WLE)
+set(target "$ENV{DESTDIR}${applications}/${name}")
+message(STATUS "Installing: ${target}")
+configure_file("${KS_DESKTOP_IN}" "${target}" @ONLY)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${applications}/${name}")

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,7 +29,10 @@ QList<HeldMessage>* held = nullptr;
 
 void holdOrFail(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "kreidon-synth: %s\n", displayFailure(QProcessEnvironment::systemEnvironment()).toLocal8Bit().constData());
+        QStringList said;
+        for (const HeldMessage& m : *held) said << m.text;
+        std::fprintf(stderr, "kreidon-synth: %s\n",
+                     displayFailure(QProcessEnvironment::systemEnvironment(), said).toLocal8Bit().constData());
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -42,8 +47,18 @@ QString missingDisplay(const QProcessEnvironment& env) {
     return QString("no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set; %1").arg(kAdvice);
 }
 
-QString displayFailure(const QProcessEnvironment& env) {
+QString displayFailure(const QProcessEnvironment& env, const QStringList& qtSaid) {
     const QString platform = namedPlatform(env);
+    // Qt says it could not load the plugin also when the plugin loaded but found no display.
+    const bool noDisplay = std::any_of(qtSaid.begin(), qtSaid.end(), [](const QString& said) {
+        return said.contains("could not connect to display") || said.contains("Failed to create wl_display");
+    });
+    const QRegularExpression unloadable("Could not load the Qt platform plugin \"([^\"]*)\"");
+    for (const QString& said : noDisplay ? QStringList() : qtSaid)
+        if (const QRegularExpressionMatch m = unloadable.match(said); m.hasMatch())
+            return QString("cannot open the window: Qt's display platform plugin \"%1\" could not be loaded "
+                           "(a library it needs is missing)")
+                .arg(m.captured(1));
     const QString x = env.value("DISPLAY"), wayland = env.value("WAYLAND_DISPLAY");
     if (!platform.isEmpty() && platform != "xcb" && platform != "wayland")
         return QString("cannot open the window: the display platform \"%1\" (QT_QPA_PLATFORM) could not be started")

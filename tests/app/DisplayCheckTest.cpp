@@ -43,4 +43,14 @@ TEST(DisplayCheck, AFailedStartNamesWhatWasTried) {
         EXPECT_TRUE(line.contains(c.says)) << line.toStdString();
         EXPECT_FALSE(line.contains('\n')) << "one line";
     }
+    // A plugin that is there but cannot load is not a display that is missing.
+    const QString unloadable = displayFailure(
+        environment({{"DISPLAY", ":0"}}),
+        {"qt.qpa.xcb: could not load xcb-cursor", "Could not load the Qt platform plugin \"xcb\" in \"\" even though it "
+                                                   "was found."});
+    EXPECT_TRUE(unloadable.contains("plugin \"xcb\" could not be loaded")) << unloadable.toStdString();
+    const QString unreachable = displayFailure(
+        environment({{"DISPLAY", ":0"}}),
+        {"could not connect to display :0", "Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found."});
+    EXPECT_TRUE(unreachable.contains("no X server answers there")) << unreachable.toStdString();
 }

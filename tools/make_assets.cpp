@@ -1,6 +1,7 @@
-// Draws the program's pictures: the main window's background, the logo, the keyboard
-// picture and the icon. Run once and commit what it writes:
-//   make-assets <directory>     (writes background.png, logo.png, keyboard.png, icon.png)
+// Draws the program's pictures: the main window's background, the logo and the keyboard
+// picture (the icon is assets/kreidon-synth.svg, drawn at every size by the build). Run once
+// and commit what it writes:
+//   make-assets <directory>     (writes background.png, logo.png, keyboard.png)
 // Everything is drawn from fixed numbers and a fixed random seed, so a re-run gives the
 // same pictures.
 #include <QDir>
@@ -215,38 +216,6 @@ QImage keyboard() {
     return img;
 }
 
-// A dark red tile holding a small green scope trace behind glass.
-QImage icon() {
-    QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient tile(0, 0, 0, 32);
-    tile.setColorAt(0.0, QColor(176, 16, 16));
-    tile.setColorAt(1.0, QColor(96, 0, 0));
-    p.setPen(QPen(QColor(40, 0, 0), 1));
-    p.setBrush(tile);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 6, 6);
-
-    const QRectF screen(5, 6, 22, 20);
-    p.setPen(QPen(QColor(210, 210, 214), 1.5));
-    p.setBrush(QColor(24, 0, 0));
-    p.drawRoundedRect(screen, 2.5, 2.5);
-
-    QPainterPath wave;
-    for (int i = 0; i <= 40; ++i) {
-        const double x = screen.left() + 2 + i * (screen.width() - 4) / 40.0;
-        const double y = screen.center().y() - 6.5 * std::sin(i * 2 * kPi / 20.0) * (1.0 - i / 60.0);
-        i == 0 ? wave.moveTo(x, y) : wave.lineTo(x, y);
-    }
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(0, 255, 0, 80), 3));
-    p.drawPath(wave);
-    p.setPen(QPen(QColor(90, 255, 90), 1.3));
-    p.drawPath(wave);
-    return img;
-}
-
 bool save(const QImage& img, const QDir& dir, const char* name) {
     const QString path = dir.filePath(name);
     if (!img.save(path, "PNG")) {
@@ -268,6 +237,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool ok = save(background(), dir, "background.png") && save(logo(), dir, "logo.png") &&
-                    save(keyboard(), dir, "keyboard.png") && save(icon(), dir, "icon.png");
+                    save(keyboard(), dir, "keyboard.png");
     return ok ? 0 : 1;
 }

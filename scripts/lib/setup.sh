@@ -14,7 +14,7 @@ KS_PACKAGES=(
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra
   pulseaudio pulseaudio-utils
   xvfb xauth xdotool x11-utils
-  zlib1g-dev shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin appstream
+  zlib1g-dev shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin appstream librsvg2-bin
   clang libclang-rt-14-dev
 )
 

@@ -23,6 +23,7 @@
 #include "ui/LampWidget.h"
 #include "ui/MenuBarCorner.h"
 #include "ui/MessageBox.h"
+#include "ui/ProgramIcon.h"
 #include "ui/OptionButtons.h"
 #include "ui/SliderWidget.h"
 
@@ -30,7 +31,7 @@ namespace ks {
 
 Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth) {
     setWindowTitle("Kreidon Synth (SEQUENCER 32) by TORVANEK 2");
-    setWindowIcon(QIcon(":/assets/icon.png"));
+    setWindowIcon(programIcon());
     terminate = [] { std::_Exit(0); };
     surface_ = new MainSurface(this);
     surface_->setFixedSize(kWideClientWidth, kClientHeight);
@@ -133,6 +134,13 @@ void Form1::setWide(bool wide) {
     const int w = wide ? kWideClientWidth : kNarrowClientWidth;
     const int menuHeight = menuBar() ? menuBar()->sizeHint().height() : 0;
     setFixedSize(w, kClientHeight + menuHeight);
+    // The grid just revealed must not lie under the help dialog whose ">" revealed it.
+    if (wide && help_ && help_->isVisible() && help_->frameGeometry().intersects(gridOnScreen())) placeHelpBeside();
+}
+
+QRect Form1::gridOnScreen() const {
+    if (!isWide()) return {};
+    return QRect(surface_->mapToGlobal(MainSurface::gridArea().topLeft()), MainSurface::gridArea().size());
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
@@ -207,7 +215,8 @@ void Form1::placeHelpBeside() {
     const QSize outer = help_->size().grownBy(frame);
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    if (const auto where = besideWindow(frameGeometry(), outer, screen->availableGeometry())) help_->move(*where);
+    if (const auto where = helpPlacement(frameGeometry(), gridOnScreen(), outer, screen->availableGeometry()))
+        help_->move(*where);
 }
 
 void Form1::showAbout() {

@@ -86,6 +86,7 @@ protected:
 private:
     void buildMenus();
     void placeHelpBeside();
+    QRect gridOnScreen() const;  // empty while the window is narrow
     void refreshDisplays();
 
     // The feature objects' view of the window.

@@ -85,6 +85,8 @@ void MainSurface::compose(qreal dpr) {
     drawGrid(p);
 }
 
+QRect MainSurface::gridArea() { return box(6240, 240, 14160, 10440).adjusted(-1, -1, 2, 2); }  // and the 3-pixel frame
+
 void MainSurface::paintEvent(QPaintEvent* e) {
     const qreal dpr = devicePixelRatioF();
     if (composed_.isNull() || composed_.devicePixelRatio() != dpr || composed_.size() != size() * dpr) compose(dpr);

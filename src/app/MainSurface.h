@@ -12,6 +12,8 @@ class MainSurface : public QWidget {
 public:
     explicit MainSurface(QWidget* parent = nullptr);
     const QPixmap& backgroundPicture() const { return background_; }
+    // The sequencer grid with its frame, right of the narrow window's width.
+    static QRect gridArea();
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTimer>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 #include "app/DocumentSession.h"
 #include "app/TerminationSignals.h"
 #include "app/Form1.h"
@@ -29,15 +31,26 @@ int main(int argc, char** argv) {
     if (commandLine.action == ks::CommandLine::Action::Render)
         return ks::runRender(commandLine.render, stderr, isatty(STDERR_FILENO) != 0);
 
+    // Without a display Qt would abort with a message about its plugins: say what is missing.
+    if (const QString missing = ks::missingDisplay(QProcessEnvironment::systemEnvironment()); !missing.isEmpty()) {
+        std::fprintf(stderr, "kreidon-synth: %s\n", missing.toLocal8Bit().constData());
+        return 1;
+    }
+    auto displayStart = std::make_unique<ks::DisplayStartGuard>();
     QApplication app(argc, argv);
+    displayStart.reset();
     QApplication::setApplicationName("Kreidon Synth3");
     QApplication::setApplicationVersion("3.1.1");
     QGuiApplication::setDesktopFileName(KS_DESKTOP_NAME);
     const QSettings settings(ks::DocumentSession::settingsPath(), QSettings::IniFormat);
     ks::Synth synth(std::make_unique<ks::SdlAudioDevice>(ks::SdlAudioDevice::Options{ks::sdlFramesFor(commandLine, settings)}));
     ks::Form1 form(synth);
-    // Without an audio output the program ends at once, silently.
-    if (!form.load()) return 1;
+    // Without an audio output the program ends at once, before any window shows, saying why.
+    if (!form.load()) {
+        std::fputs("kreidon-synth: no audio output could be opened; a sound server (PulseAudio or PipeWire) "
+                   "must be running.\n", stderr);
+        return 1;
+    }
     form.midi()->start();
     form.show();
     // Ended by a signal, the program ends as before, but with the last session kept first.

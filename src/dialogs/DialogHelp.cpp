@@ -7,6 +7,7 @@
 
 #include "dialogs/Contacts.h"
 #include "dialogs/DialogControls.h"
+#include "ui/ProgramIcon.h"
 #include "ui/Twips.h"
 
 namespace ks {
@@ -31,7 +32,7 @@ DialogHelp::DialogHelp(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName("Dialoghelp");
     setWindowTitle("Kreidon Synth HELP");
-    setWindowIcon(QIcon(":/assets/icon.png"));
+    setWindowIcon(programIcon());
     setModal(false);
     setFixedSize(kClientWidth, kClientHeight);
     buildControls();

@@ -15,4 +15,11 @@ std::optional<QPoint> besideWindow(const QRect& mainFrame, const QSize& dialog, 
     return std::nullopt;
 }
 
+std::optional<QPoint> helpPlacement(const QRect& mainFrame, const QRect& grid, const QSize& dialog,
+                                    const QRect& available) {
+    if (const auto beside = besideWindow(mainFrame, dialog, available)) return beside;
+    if (grid.isEmpty()) return std::nullopt;
+    return besideWindow(QRect(grid.left(), mainFrame.top(), grid.width(), mainFrame.height()), dialog, available);
+}
+
 }  // namespace ks

@@ -6,6 +6,7 @@
 
 #include "dialogs/Contacts.h"
 #include "dialogs/DialogControls.h"
+#include "ui/ProgramIcon.h"
 #include "ui/Twips.h"
 
 namespace ks {
@@ -19,7 +20,7 @@ FrmAbout::FrmAbout(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName("frmAbout");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(QIcon(":/assets/icon.png"));
+    setWindowIcon(programIcon());
     setModal(false);
     setFixedSize(kClientWidth, kClientHeight);
     buildControls();

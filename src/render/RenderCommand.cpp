@@ -53,6 +53,14 @@ RenderExit runRender(const RenderRequest& request, std::FILE* errors, bool showP
             return fail(QString("cannot write %1: %2").arg(request.output, QString::fromStdString(outcome.error)),
                         kRenderFailed);
     }
+    // The file is written as asked; a silent one is worth a word, since it sounds like a failure.
+    if (outcome.silent) {
+        const QString why = request.document.isEmpty()
+                                ? "without a document the start-up pattern makes no sound; name one: --render FILE -o OUT"
+                                : QString("the pattern of %1 makes no sound").arg(request.document);
+        std::fprintf(errors, "kreidon-synth: %s is silent: %s\n", request.output.toLocal8Bit().constData(),
+                     why.toLocal8Bit().constData());
+    }
     return kRenderDone;
 }
 

@@ -30,6 +30,7 @@ RenderOutcome renderToFile(const PanelValues& values, const RenderLength& length
         }
         const int n = static_cast<int>(std::min<std::int64_t>(frames - done, static_cast<std::int64_t>(block.size())));
         render.render(block.data(), n);
+        if (outcome.silent) outcome.silent = std::all_of(block.begin(), block.begin() + n, [](std::int16_t s) { return s == 0; });
         if (!writer->write(block.data(), static_cast<std::size_t>(n), outcome.error)) {
             outcome.result = RenderOutcome::Result::Failed;
             return outcome;

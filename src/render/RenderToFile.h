@@ -13,6 +13,7 @@ struct RenderOutcome {
     Result result = Result::Done;
     std::string error;  // in plain words, with Failed
     std::int64_t frames = 0;
+    bool silent = true;  // every sample rendered was silence: the pattern makes no sound
 };
 
 // Renders the pattern into an audio file (WAV or FLAC by the path's suffix). Nothing is left

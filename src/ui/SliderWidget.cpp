@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QStylePainter>
 #include <QToolTip>
 
 namespace ks {
@@ -62,6 +63,26 @@ QRect SliderWidget::thumbRect() const {
     QStyleOptionSlider option;
     initStyleOption(&option);
     return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+}
+
+// The parts one at a time, in the style's own order. Drawn in one call, the tick marks took
+// the colour the style had left from the groove: Fusion outlines a groove it draws afresh in
+// a darker colour and keeps that colour for the ticks, while a groove it finds in its pixmap
+// cache leaves the plain outline. The same value then showed dark red or grey ticks
+// depending on what had been painted before; each part alone always looks the same.
+void SliderWidget::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    if (isSliderDown()) {
+        option.activeSubControls = QStyle::SC_SliderHandle;
+        option.state |= QStyle::State_Sunken;
+    }
+    for (QStyle::SubControl part : {QStyle::SC_SliderGroove, QStyle::SC_SliderTickmarks, QStyle::SC_SliderHandle}) {
+        if (part == QStyle::SC_SliderTickmarks && tickPosition() == QSlider::NoTicks) continue;
+        option.subControls = part;
+        painter.drawComplexControl(QStyle::CC_Slider, option);
+    }
 }
 
 }  // namespace ks

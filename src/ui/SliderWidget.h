@@ -21,6 +21,9 @@ public:
     // Where the thumb is drawn, in the widget's coordinates.
     QRect thumbRect() const;
 
+protected:
+    void paintEvent(QPaintEvent*) override;
+
 private:
     void showValue();
     Slider& model_;

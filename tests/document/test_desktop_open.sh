@@ -15,12 +15,13 @@ prefix="$work/prefix"
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 update-mime-database "$prefix/share/mime" >/dev/null 2>&1
 update-desktop-database "$prefix/share/applications"
-desktop-file-validate "$prefix/share/applications/kreidon-synth.desktop"
-appstreamcli validate --no-net "$prefix/share/metainfo/io.github.kreidon.KreidonSynth.metainfo.xml" >/dev/null
-grep -q '<mediatype>application/x-kreidon-synth</mediatype>' "$prefix/share/metainfo/io.github.kreidon.KreidonSynth.metainfo.xml"
+desktop-file-validate "$prefix/share/applications/io.github.kreidon.kreidonsynth.desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/io.github.kreidon.kreidonsynth.metainfo.xml" >/dev/null
+grep -q '<mediatype>application/x-kreidon-synth</mediatype>' "$prefix/share/metainfo/io.github.kreidon.kreidonsynth.metainfo.xml"
 
 export XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
-export PATH="$prefix/bin:$PATH" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+# The prefix's bin folder is not on PATH: the launcher names the program by its path.
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 mkdir -p "$work/My Music"
 document="$work/My Music/first tune.ksynth"
 cp "$source_dir/samples/drawn.ksynth" "$document"
@@ -33,7 +34,7 @@ for f in "$document" "$renamed"; do
   [ "$type" = application/x-kreidon-synth ] || { echo "type of '$f' is '$type'"; exit 1; }
 done
 launcher="$(xdg-mime query default application/x-kreidon-synth)"
-[ "$launcher" = kreidon-synth.desktop ] || { echo "launcher for the type: '$launcher'"; exit 1; }
+[ "$launcher" = io.github.kreidon.kreidonsynth.desktop ] || { echo "launcher for the type: '$launcher'"; exit 1; }
 
 # The launcher's Exec line with %f replaced by the file, as one argument.
 read -r -a words <<<"$(sed -n 's/^Exec=//p' "$prefix/share/applications/$launcher")"
@@ -41,7 +42,7 @@ command=()
 for w in "${words[@]}"; do
   if [ "$w" = %f ]; then command+=("$document"); else command+=("$w"); fi
 done
-[ "${command[0]}" = kreidon-synth ] || { echo "Exec starts with '${command[0]}'"; exit 1; }
+[ "${command[0]}" = "$prefix/bin/kreidon-synth" ] || { echo "Exec starts with '${command[0]}'"; exit 1; }
 "${command[@]}" &
 pid=$!
 disown "$pid"

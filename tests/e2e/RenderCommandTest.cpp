@@ -69,19 +69,25 @@ std::vector<std::int16_t> readAudio(const QString& path, SF_INFO& info) {
     return s;
 }
 
+void writeValues(const QString& path, const PanelValues& v);
+
 // A document of a short sounding pattern, as the program writes it.
 PanelValues writeDocument(const QString& path) {
     PanelValues v = startUpValues();
     for (int i = 0; i < kSteps; ++i) v.steps[0][i] = 1 + i % 12;
     v.Slider6 = 8;
     v.sltempo = 25;
+    writeValues(path, v);
+    return v;
+}
+
+void writeValues(const QString& path, const PanelValues& v) {
     Document d;
     d.values = v;
     d.board = QImage(boardPixelSize(1), boardPixelSize(1), QImage::Format_RGB32);
     d.board.fill(Qt::black);
     d.board.setDevicePixelRatio(1);
     EXPECT_TRUE(writeDocumentFile(path, encodeDocument(d)).isEmpty());
-    return v;
 }
 
 }  // namespace
@@ -109,12 +115,27 @@ TEST(RenderCommand, RendersADocumentWithNoDisplayAndNoSoundServer) {
     EXPECT_EQ(readAudio(flac, info).size(), 33075u);
     EXPECT_EQ(info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
 
-    // Without a document: the start-up pattern, 4 passes of 32 steps of 200 ms, all silent.
-    EXPECT_EQ(runProgram({"--render", "-o", wav}, runtime).exitCode, 0);
+    // Without a document: the start-up pattern, 4 passes of 32 steps of 200 ms, all silent,
+    // written all the same and said so.
+    const Finished silent = runProgram({"--render", "-o", wav}, runtime);
+    EXPECT_EQ(silent.exitCode, 0);
+    EXPECT_EQ(silent.err, QString("kreidon-synth: %1 is silent: without a document the start-up pattern makes no "
+                                  "sound; name one: --render FILE -o OUT\n").arg(wav));
     const auto startUp = readAudio(wav, info);
     EXPECT_EQ(startUp.size(), static_cast<std::size_t>(SoundEngine::boundarySample(25600)));
     EXPECT_EQ(std::count(startUp.begin(), startUp.end(), 0), static_cast<long>(startUp.size()));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no partial files";
+
+    // A document whose every tone is 0 (the voice's level keeps the volumes from silencing it):
+    // named in the line.
+    PanelValues quiet = values;
+    for (int& tone : quiet.steps[0]) tone = 0;  // Slidertone, the tone row
+    const QString quietDoc = dir.filePath("quiet.ksynth"), quietWav = dir.filePath("quiet.wav");
+    writeValues(quietDoc, quiet);
+    const Finished q = runProgram({"--render", quietDoc, "-o", quietWav}, runtime);
+    EXPECT_EQ(q.exitCode, 0);
+    EXPECT_EQ(q.err, QString("kreidon-synth: %1 is silent: the pattern of %2 makes no sound\n").arg(quietWav, quietDoc));
+    EXPECT_EQ(readAudio(quietWav, info).size(), samples.size()) << "written all the same";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5) << "no partial files";
 }
 
 TEST(RenderCommand, FailuresAndBadArgumentsSayWhyInOneLine) {

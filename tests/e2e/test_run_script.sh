@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# scripts/run where no sound server can be reached: the program still ends silently with
-# status 1, and the script says why in one line.
+# scripts/run where no sound server can be reached: the program ends with status 1 and says
+# why in one line.
 #   test_run_script.sh path/to/kreidon-synth
 set -u
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"

@@ -167,3 +167,29 @@ TEST(RenderToFile, CancelledOrFailedRendersLeaveNoFileAndAnOldFileStands) {
     EXPECT_EQ(readAudio(path, info), renderAll(busyPattern(), RenderLength{1, 0})) << "the file is the render";
     EXPECT_EQ(dir.entries(), 1);
 }
+
+// Whether anything but silence was rendered, looked at over the whole render: the command
+// line says so when a pattern makes no sound.
+TEST(RenderToFile, TellsWhetherThePatternMadeAnySound) {
+    TempFolder dir;
+    PanelValues lastStepOnly = startUpValues();
+    lastStepOnly.steps[0][kSteps - 1] = 5;  // sounds from 6.2 s on, many blocks into the render
+    const struct {
+        const char* what;
+        PanelValues values;
+        bool silent;
+    } cases[] = {
+        {"the start-up pattern", startUpValues(), true},
+        {"a busy pattern", busyPattern(), false},
+        {"a tone on the last step only", lastStepOnly, false},
+    };
+    for (const auto& c : cases) {
+        const RenderOutcome outcome = renderToFile(c.values, RenderLength{1, 0}, dir.file("out.wav"));
+        ASSERT_EQ(outcome.result, RenderOutcome::Result::Done) << c.what;
+        EXPECT_EQ(outcome.silent, c.silent) << c.what;
+        SF_INFO info;
+        const std::vector<std::int16_t> samples = readAudio(dir.file("out.wav"), info);
+        EXPECT_EQ(std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; }), c.silent)
+            << c.what << ": the file agrees";
+    }
+}

@@ -111,10 +111,14 @@ TEST_F(Layout, NarrowWindowEndsWithAPartOfTheWideButtonAndNoGrid) {
 TEST_F(Layout, PicturesHaveTheirSizesAndTheBackgroundFillsTheWideWindow) {
     const struct { const char* path; QSize size; } pictures[] = {{":/assets/background.png", {958, 710}},
                                                                  {":/assets/logo.png", {178, 38}},
-                                                                 {":/assets/keyboard.png", {77, 22}},
-                                                                 {":/assets/icon.png", {32, 32}}};
+                                                                 {":/assets/keyboard.png", {77, 22}}};
     for (const auto& p : pictures) EXPECT_EQ(QImage(p.path).size(), p.size) << p.path;
-    EXPECT_FALSE(form->windowIcon().isNull());
+    // The window icon: every size the desktop entry installs, each a picture of its own size.
+    const QIcon icon = form->windowIcon();
+    for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+        EXPECT_EQ(QImage(QString(":/icons/%1x%1/kreidon-synth.png").arg(size)).size(), QSize(size, size)) << size;
+    }
 
     form->setWide(true);
     const QImage shot = window();

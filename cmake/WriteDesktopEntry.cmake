@@ -1,0 +1,31 @@
+# Run by `cmake --install` (see Install.cmake): writes the launcher from KS_DESKTOP_IN straight
+# into KS_APPLICATIONS_DIR with the absolute path of the program being installed. Nothing goes
+# through the build folder, so two installs into different prefixes at once cannot mix up.
+function(ks_install_path dir out)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+ks_install_path("${KS_BINDIR}" bindir)
+ks_install_path("${KS_APPLICATIONS_DIR}" applications)
+set(KS_TRY_EXEC "${bindir}/kreidon-synth")
+# Exec's program goes in double quotes when it holds a reserved character, with " ` $ and \
+# escaped by a backslash; the key's value then doubles every backslash, as TryExec's does.
+set(KS_EXEC "${KS_TRY_EXEC}")
+string(REGEX MATCH "[] \t\"'`$<>~|&;*?#()[\\]" reserved "${KS_EXEC}")
+if(reserved)
+  foreach(c "\\" "\"" "`" "$")
+    string(REPLACE "${c}" "\\${c}" KS_EXEC "${KS_EXEC}")
+  endforeach()
+  set(KS_EXEC "\"${KS_EXEC}\"")
+endif()
+string(REPLACE "\\" "\\\\" KS_EXEC "${KS_EXEC}")
+string(REPLACE "\\" "\\\\" KS_TRY_EXEC "${KS_TRY_EXEC}")
+string(REPLACE "%" "%%" KS_EXEC "${KS_EXEC}")
+get_filename_component(name "${KS_DESKTOP_IN}" NAME_WLE)
+set(target "$ENV{DESTDIR}${applications}/${name}")
+message(STATUS "Installing: ${target}")
+configure_file("${KS_DESKTOP_IN}" "${target}" @ONLY)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${applications}/${name}")

@@ -87,7 +87,7 @@ void SoundEngine::flushBacklog() {
 
 void SoundEngine::postExternal(int lane, EngineEvent e) {
     if (lane < 0 || lane >= kExternalLanes) return;
-    if (realTime_ && e.timeNs == 0) e.timeNs = wallClock_();
+    if (realTime_ && e.timeNs == 0 && e.clock == EventClock::Steady) e.timeNs = wallClock_();
     external_[static_cast<std::size_t>(lane)].try_enqueue(e);  // a flood beyond the queue is dropped, never waited for
 }
 
@@ -109,7 +109,7 @@ void SoundEngine::render(std::int16_t* out, int frames) {
         std::memset(out, 0, sizeof(std::int16_t) * static_cast<std::size_t>(frames));
         return;
     }
-    if (realTime_) {
+    if (realTime_ && !paced_.load(std::memory_order_relaxed)) {
         timeline_.blockStarts(wallClock_(), samples_);
         if (frames > latencyFrames_.load(std::memory_order_relaxed))
             latencyFrames_.store(frames, std::memory_order_relaxed);
@@ -118,6 +118,18 @@ void SoundEngine::render(std::int16_t* out, int frames) {
     if (BlockTap* tap = tap_.load(std::memory_order_acquire)) tap->push(out, frames);
     publish();
     rendering_.store(false, std::memory_order_release);
+}
+
+void SoundEngine::pacedByDevice(bool on) {
+    paced_.store(on, std::memory_order_relaxed);
+    // The blocks set the latency again from their own length.
+    if (!on) latencyFrames_.store(0, std::memory_order_relaxed);
+}
+
+void SoundEngine::periodStarts(std::int64_t nowNs, std::int64_t sample, int latencyFrames) {
+    if (!realTime_) return;
+    timeline_.blockStarts(nowNs, sample);
+    latencyFrames_.store(latencyFrames, std::memory_order_relaxed);
 }
 
 void SoundEngine::renderBlock(std::int16_t* out, int frames) {
@@ -163,6 +175,9 @@ void SoundEngine::boundary(std::int64_t ms) {
 }
 
 bool SoundEngine::due(const EngineEvent& e) const {
+    // On the engine's own clock: at the first millisecond at or after its sample.
+    if (e.clock == EventClock::Timeline)
+        return timelineSample(e.timeNs) <= boundaryAt_;
     if (!realTime_ || e.timeNs == 0 || !timeline_.locked()) return true;
     // Everything is heard one block after it happened: a block is rendered ahead of the
     // device's clock by at most its own length.

@@ -13,7 +13,7 @@ constexpr const char* kFollowClockKey = "midi/followClock";
 }  // namespace
 
 MidiHost::MidiHost(PerformanceSink& alsaSink, PerformanceSink& jackSink, QObject* parent)
-    : QObject(parent), alsaMapper_(alsaSink, settings_), jackMapper_(jackSink, settings_), alsa_(alsaMapper_), jack_(jackMapper_) {
+    : QObject(parent), alsaMapper_(alsaSink, settings_), jackMapper_(jackSink, settings_), alsa_(alsaMapper_), jack_(jackMapper_), jackSink_(jackSink) {
     // A hand-edited or damaged settings file gives the defaults, or values within bounds.
     const QSettings stored = userSettings();
     bool ok = false;
@@ -34,7 +34,12 @@ void MidiHost::start() {
     started_ = true;
     if (!alsa_.start(kName))
         std::fprintf(stderr, "%s: no ALSA sequencer (/dev/snd/seq), so no ALSA MIDI port; playing on without it\n", kName);
-    jack_.start(kName);
+    if (jackDevice_) {
+        jackSink_.timesOnEngineTimeline(true);
+        jack_.attach(*jackDevice_);
+    } else {
+        jack_.start(kName);
+    }
 }
 
 void MidiHost::setBaseNote(int note) {

@@ -54,23 +54,24 @@ void ResampledStream::pull(AudioSource& source, float* out, int frames) {
 
 // A stream of its own, pulled in periods of every size up to the largest, from silence: the
 // most it rendered ahead at a period's start, and a frame more for the rounding of events.
+// (A converter gives its output unevenly, in blocks of its own, so what waits between two
+// periods depends on where the periods fall: sizes at random cover where they may fall.)
 double ResampledStream::measureLead(double outRate, Resampler::Library library) const {
     ResampledStream probe(outRate, maxPeriod_, library, false);
     SilentSource silence;
     std::vector<float> out(static_cast<std::size_t>(maxPeriod_));
     double most = 0;
-    for (int period = 16; period <= std::min(maxPeriod_, 4096); period *= 2) {
-        for (int i = 0; i < 64; ++i) {
-            most = std::max(most, static_cast<double>(probe.framesIn_) -
-                                      static_cast<double>(probe.framesOut_) / probe.resampler_.ratio());
-            probe.pull(silence, out.data(), period);
-        }
-        // Sizes a server never uses too: odd ones, as a period the converter does not divide.
-        for (int i = 0; i < 16; ++i) {
-            most = std::max(most, static_cast<double>(probe.framesIn_) -
-                                      static_cast<double>(probe.framesOut_) / probe.resampler_.ratio());
-            probe.pull(silence, out.data(), period + 7);
-        }
+    std::uint32_t seed = 12345;
+    auto pull = [&](int period) {
+        most = std::max(most, static_cast<double>(probe.framesIn_) -
+                                  static_cast<double>(probe.framesOut_) / probe.resampler_.ratio());
+        probe.pull(silence, out.data(), period);
+    };
+    for (int period = 16; period <= maxPeriod_; period *= 2)
+        for (int i = 0; i < 64; ++i) pull(period);
+    for (int i = 0; i < 4000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        pull(1 + static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(std::min(maxPeriod_, 2048))));
     }
     return std::ceil(most) + 1;
 }

@@ -102,25 +102,33 @@ TEST_F(JackAudio, NoteOnIsHeardAtItsFramePlusTheStatedDelay) {
     const double grid = rate / 1000.0;  // a millisecond of the engine's grid, in the server's frames
     std::mt19937 random(20);
     std::vector<double> latencies;
-    int sent = 0;
+    int sent = 0, disturbed = 0;
     while (latencies.size() < 100) {
         ASSERT_LT(++sent, 200) << "the player's messages kept missing their frames";
-        const std::int64_t late = probe.late();
+        const std::int64_t late = probe.late(), xruns = device_->xruns();
         const std::uint32_t at = probe.frameNow() + 3 * static_cast<std::uint32_t>(period) +
                                  static_cast<std::uint32_t>(random() % static_cast<unsigned>(period));
         ASSERT_TRUE(probe.sendAt(at, 0x90, 71, 100));
         ASSERT_TRUE(probe.sendAt(at + static_cast<std::uint32_t>(rate / 50), 0x80, 71, 0));
         const auto heardBy = static_cast<std::int64_t>(at - probe.firstFrame()) + rate / 10;
         ASSERT_TRUE(waitUntil([&] { return probe.recorded() > heardBy; })) << "the recording stalled";
-        if (probe.late() != late) continue;  // a cycle held up by the machine: not sent at its frame
-        const std::int64_t onset = probe.onsetAfter(at, kThreshold);
+        // A cycle held up by the machine: the message went late, or the server had an xrun
+        // (counted by the xrun test): the note says nothing of the program's latency.
+        if (probe.late() != late || device_->xruns() != xruns) {
+            ++disturbed;
+            continue;
+        }
+        // From the click the player sent with the note-on to the sound, both in the recording.
+        const std::int64_t click = probe.clickAfter(static_cast<std::int32_t>(at - probe.firstFrame()) - 2 * period);
+        ASSERT_GE(click, 0) << "note " << latencies.size() << " has no click";
+        const std::int64_t onset = probe.onsetAfterIndex(click, kThreshold);
         ASSERT_GE(onset, 0) << "note " << latencies.size() << " was not heard";
-        latencies.push_back(static_cast<double>(onset - static_cast<std::int64_t>(at)));
+        latencies.push_back(static_cast<double>(onset - click));
     }
     reportFigure(figures("JACK MIDI note-on to its first sample at the output port, in server frames", latencies,
                          "frames") +
                  " (stated delay " + std::to_string(delay) + " frames, period " + std::to_string(period) + " at " +
-                 std::to_string(rate) + " Hz)");
+                 std::to_string(rate) + " Hz; " + std::to_string(disturbed) + " notes left out for an xrun)");
     EXPECT_LE(*std::max_element(latencies.begin(), latencies.end()), delay + grid + 1);
     // Nothing is heard before its time: only the converter's ringing comes before the onset,
     // never more than the converter's own delay (the half of its filter).
@@ -150,7 +158,8 @@ TEST_F(JackAudio, StepOnsetsAtTheOutputPortKeepTheTemposGrid) {
     // not, the same way whatever the phase of its waveform: the start of the filter's ringing.
     const std::int64_t quietFrames = rate * 20 / 1000;
     std::vector<std::int64_t> onsets;
-    std::int64_t scanned = 0, quiet = 0;
+    std::int64_t scanned = 0, quiet = 0, xruns = device_->xruns();
+    int disturbed = 0;
     ASSERT_TRUE(waitUntil([&] {
         const std::int64_t n = probe.recorded();
         for (; scanned < n && static_cast<int>(onsets.size()) < kStepsHeard + 1; ++scanned) {
@@ -161,8 +170,14 @@ TEST_F(JackAudio, StepOnsetsAtTheOutputPortKeepTheTemposGrid) {
             if (quiet >= quietFrames) onsets.push_back(scanned);
             quiet = 0;
         }
+        if (device_->xruns() != xruns && disturbed < 8) {
+            // The server had an xrun (the xrun test counts them): these steps start again.
+            xruns = device_->xruns();
+            onsets.clear();
+            ++disturbed;
+        }
         return static_cast<int>(onsets.size()) > kStepsHeard;
-    })) << "heard " << onsets.size() << " steps";
+    }, 60)) << "heard " << onsets.size() << " steps";
     // The first onset may be one cut short by the start of the recording.
     onsets.erase(onsets.begin());
     const double stepFrames = rate * kStepMs / 1000.0;
@@ -174,7 +189,8 @@ TEST_F(JackAudio, StepOnsetsAtTheOutputPortKeepTheTemposGrid) {
     const double middle = sorted[sorted.size() / 2];
     std::vector<double> deviationsMs;
     for (double o : off) deviationsMs.push_back(std::abs(o - middle) * 1000.0 / rate);
-    reportFigure(figures("JACK step onsets at the output port off the tempo's grid (50 ms steps)", deviationsMs, "ms", 3));
+    reportFigure(figures("JACK step onsets at the output port off the tempo's grid (50 ms steps)", deviationsMs, "ms", 3) +
+                 " (" + std::to_string(disturbed) + " runs of steps left out for an xrun)");
     EXPECT_LE(*std::max_element(deviationsMs.begin(), deviationsMs.end()), 0.1);
 }
 

@@ -11,8 +11,10 @@ namespace ks::test {
 
 // A player and a listener on the JACK server, as two clients so that the server orders them
 // around the program in one cycle: the keys send MIDI messages at exact frames of the server's
-// clock, the ears record an audio port with the frame of every sample. With `silentOnly` the
-// ears are the reference client that only copies silence from their input to their output.
+// clock, and with every note-on a click on an audio port of their own at the same frame; the
+// ears record the program's output beside the clicks. A note is timed from its click to its
+// sound in the one recording, so a cycle that the server ran late, and whose clock the
+// clients read after it had moved on, times both the same.
 class JackNoteProbe {
 public:
     JackNoteProbe() = default;
@@ -45,9 +47,14 @@ public:
     std::int64_t recorded() const { return recorded_.load(std::memory_order_acquire); }
     std::uint32_t firstFrame() const { return firstFrame_; }
     float sample(std::int64_t i) const { return samples_[static_cast<std::size_t>(i)]; }
+    float click(std::int64_t i) const { return clicks_[static_cast<std::size_t>(i)]; }
+    // The recording's index of the first click at or after index `from`; -1 when none yet.
+    std::int64_t clickAfter(std::int64_t from) const;
     // The server's frame of the first sample at or after `fromFrame` whose level exceeds
     // `threshold`, among the samples recorded; -1 when none yet.
     std::int64_t onsetAfter(std::uint32_t fromFrame, float threshold) const;
+    // The same from the recording's index `from`, as an index.
+    std::int64_t onsetAfterIndex(std::int64_t from, float threshold) const;
 
 private:
     static int keysProcess(std::uint32_t frames, void* self);
@@ -57,6 +64,8 @@ private:
     jack_client_t* ears_ = nullptr;
     jack_port_t* midiOut_ = nullptr;
     jack_port_t* audioIn_ = nullptr;
+    jack_port_t* clickOut_ = nullptr;
+    jack_port_t* clickIn_ = nullptr;
     int rate_ = 48000;
 
     struct Message {
@@ -68,7 +77,7 @@ private:
     std::atomic<int> queueHead_{0}, queueTail_{0};  // written by the test, read by the keys
     std::atomic<std::int64_t> late_{0};
 
-    std::vector<float> samples_;
+    std::vector<float> samples_, clicks_;
     std::uint32_t firstFrame_ = 0;
     std::atomic<std::int64_t> recorded_{0};
     std::atomic<std::int64_t> cycles_{0};

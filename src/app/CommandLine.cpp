@@ -46,6 +46,11 @@ CommandLine parseCommandLine(const QStringList& allArguments) {
     const QCommandLineOption passes("passes", "With --render: passes through the pattern (default 4).", "N");
     const QCommandLineOption seconds("seconds", "With --render: seconds of sound instead of passes.", "S");
     parser.addOptions({render, output, passes, seconds});
+    const QCommandLineOption audio("audio",
+                                   "Where the sound goes for this run: jack, sdl (the desktop's sound server) or auto "
+                                   "(JACK when a server runs).",
+                                   "OUTPUT");
+    parser.addOption(audio);
 
     CommandLine result;
     const QString program = arguments.isEmpty() ? QString("kreidon-synth") : QFileInfo(arguments.first()).fileName();
@@ -73,6 +78,10 @@ CommandLine parseCommandLine(const QStringList& allArguments) {
     auto badArgument = [&](const QString& why) {
         return exitWith(2, QString("%1: %2\nTry '%1 --help'.\n").arg(program, why), true);
     };
+    if (parser.isSet(audio)) {
+        result.audio = audioChoiceNamed(parser.value(audio).toStdString());
+        if (!result.audio) return badArgument(QString("--audio %1: jack, sdl or auto").arg(parser.value(audio)));
+    }
     if (!parser.isSet(render)) {
         for (const QCommandLineOption* o : {&output, &passes, &seconds})
             if (parser.isSet(*o)) return badArgument(QString("--%1 goes with --render").arg(o->names().last()));

@@ -1,8 +1,10 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "render/RenderCommand.h"
+#include "sound/AudioChoice.h"
 
 namespace ks {
 
@@ -16,6 +18,7 @@ struct CommandLine {
     bool toStdErr = false;
     QString document;  // FILE: opened after start-up
     RenderRequest render;  // with Action::Render: FILE (or the start-up pattern) into an audio file
+    std::optional<AudioChoice> audio;  // --audio: the output for this run, over the settings'
 };
 
 CommandLine parseCommandLine(const QStringList& arguments);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "app/AudioFeature.h"
 #include "app/CommandLine.h"
 #include "app/DocumentSession.h"
 #include "app/TerminationSignals.h"
@@ -12,7 +13,7 @@
 #include "app/RecordingFeature.h"
 #include "engine/Synth.h"
 #include "midi/qt/MidiHost.h"
-#include "sound/sdl/SdlAudioDevice.h"
+#include "sound/jack/JackAudioDevice.h"
 
 int main(int argc, char** argv) {
     // --help and --version answer before any display or audio device is touched.
@@ -31,10 +32,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Kreidon Synth3");
     QApplication::setApplicationVersion("3.1.1");
     QGuiApplication::setDesktopFileName(KS_DESKTOP_NAME);
-    ks::Synth synth(std::make_unique<ks::SdlAudioDevice>());
+    ks::Synth synth(ks::AudioFeature::makeDevice(commandLine.audio));
     ks::Form1 form(synth);
     // Without an audio output the program ends at once, silently.
     if (!form.load()) return 1;
+    // On JACK the MIDI port is the output's own client's, read in the cycle that renders.
+    if (auto* jack = dynamic_cast<ks::JackAudioDevice*>(synth.engine().audio().device())) form.midi()->shareJackClient(jack);
     form.midi()->start();
     form.show();
     // Ended by a signal, the program ends as before, but with the last session kept first.

@@ -135,6 +135,46 @@ TEST_F(JackAudio, NoteOnIsHeardAtItsFramePlusTheStatedDelay) {
     EXPECT_GE(*std::min_element(latencies.begin(), latencies.end()), delay - device_->converterDelayFrames());
 }
 
+// MIDI Start at a random frame starts the sequencer on that frame's millisecond: its first step,
+// one step period on, is heard at the frame plus the stated delay plus the period. Stop stops it.
+TEST_F(JackAudio, StartAtAFrameStartsTheStepsOnItsMillisecond) {
+    constexpr int kStepMs = 50;
+    JackNoteProbe probe;
+    ASSERT_TRUE(plugIn(probe, 60));
+    synth_->panel.sltempo.setValue(kStepMs);
+    ASSERT_TRUE(synth_->settle());
+    const int rate = probe.rate(), period = probe.period();
+    const double delay = device_->delayFrames(), grid = rate / 1000.0, stepFrames = rate * kStepMs / 1000.0;
+    std::mt19937 random(30);
+    std::vector<double> latencies;
+    int tries = 0;
+    while (latencies.size() < 10) {
+        ASSERT_LT(++tries, 40) << "the player's messages kept missing their frames";
+        const std::int64_t late = probe.late(), xruns = device_->xruns();
+        const std::uint32_t at = probe.frameNow() + 3 * static_cast<std::uint32_t>(period) +
+                                 static_cast<std::uint32_t>(random() % static_cast<unsigned>(period));
+        // A note-on at the same frame marks it with a click; it plays outside the octave: silence.
+        ASSERT_TRUE(probe.sendAt(at, 0x90, 20, 100));
+        ASSERT_TRUE(probe.sendAt(at, 0xFA, 0, 0));
+        ASSERT_TRUE(probe.sendAt(at + static_cast<std::uint32_t>(stepFrames * 1.5), 0xFC, 0, 0));
+        const auto heardBy = static_cast<std::int64_t>(at - probe.firstFrame()) + static_cast<std::int64_t>(stepFrames * 3);
+        ASSERT_TRUE(waitUntil([&] { return probe.recorded() > heardBy; })) << "the recording stalled";
+        if (probe.late() != late || device_->xruns() != xruns) continue;
+        const std::int64_t click = probe.clickAfter(static_cast<std::int32_t>(at - probe.firstFrame()) - 2 * period);
+        ASSERT_GE(click, 0);
+        const std::int64_t onset = probe.onsetAfterIndex(click, kThreshold);
+        ASSERT_GE(onset, 0) << "start " << latencies.size() << " played nothing";
+        latencies.push_back(static_cast<double>(onset - click) - stepFrames);
+        // The Stop came before the second step: nothing more until the next Start.
+        EXPECT_LT(probe.onsetAfterIndex(onset + static_cast<std::int64_t>(stepFrames / 2), kThreshold), 0)
+            << "a step played after Stop";
+    }
+    reportFigure(figures("JACK MIDI Start to its first step at the output port, less the step period, in server frames",
+                         latencies, "frames"));
+    EXPECT_LE(*std::max_element(latencies.begin(), latencies.end()), delay + grid + 1);
+    EXPECT_GE(*std::min_element(latencies.begin(), latencies.end()), delay - device_->converterDelayFrames());
+}
+
 // The sequencer's steps, at 50 ms each, start at the output port on the tempo's grid: the
 // engine's millisecond boundaries converted at a fixed delay, to a sample of 22050 Hz.
 TEST_F(JackAudio, StepOnsetsAtTheOutputPortKeepTheTemposGrid) {

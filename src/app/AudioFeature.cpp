@@ -37,7 +37,9 @@ AudioFeature::Settings AudioFeature::loadSettings() {
 std::unique_ptr<AudioDevice> AudioFeature::makeDevice(std::optional<AudioChoice> choice) {
     const Settings s = loadSettings();
     const AudioChoice output = choice.value_or(s.output);
-    if (output == AudioChoice::Sdl || (output == AudioChoice::Automatic && !JackAudioDevice::serverRuns()))
+    // SDL_AUDIODRIVER in the environment names SDL's driver: a choice of SDL already made.
+    const bool sdlNamed = !qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER");
+    if (output == AudioChoice::Sdl || (output == AudioChoice::Automatic && (sdlNamed || !JackAudioDevice::serverRuns())))
         return sdlDevice();
     auto jack = std::make_unique<JackAudioDevice>(&sdlDevice);
     jack->setConnections(s.jackConnections);

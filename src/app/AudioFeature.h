@@ -34,7 +34,8 @@ public:
     // The settings file's choices; a damaged or hand-edited file gives the defaults.
     static Settings loadSettings();
     // The device the program plays through: `choice` (the command line's) over the settings'.
-    // Automatic is JACK when a server answers now (PipeWire's too), else SDL.
+    // Automatic is JACK when a server answers now (PipeWire's too), else SDL; SDL too when the
+    // environment names SDL's driver (SDL_AUDIODRIVER).
     static std::unique_ptr<AudioDevice> makeDevice(std::optional<AudioChoice> choice);
 
     class Window {

@@ -48,7 +48,7 @@ CommandLine parseCommandLine(const QStringList& allArguments) {
     parser.addOptions({render, output, passes, seconds});
     const QCommandLineOption audio("audio",
                                    "Where the sound goes for this run: jack, sdl (the desktop's sound server) or auto "
-                                   "(JACK when a server runs).",
+                                   "(JACK when a server runs and SDL_AUDIODRIVER names no driver).",
                                    "OUTPUT");
     parser.addOption(audio);
 

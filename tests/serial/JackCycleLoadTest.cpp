@@ -82,7 +82,7 @@ Window measure(SilenceCopier& reference, int seconds) {
 
 TEST(JackCycleLoad, TheProgramAddsNoXrunsAtA128FramePeriodAndReportsItsShareOfTheCycle) {
     if (qEnvironmentVariable("KS_JACK_SERVER_RUNNING") != "1") GTEST_SKIP() << "needs the JACK server that scripts/test starts";
-    const int seconds = std::max(5, qEnvironmentVariableIntValue("KS_JACK_LOAD_SECONDS") > 0
+    const int seconds = std::max(10, qEnvironmentVariableIntValue("KS_JACK_LOAD_SECONDS") > 0
                                         ? qEnvironmentVariableIntValue("KS_JACK_LOAD_SECONDS")
                                         : 30);
     SilenceCopier reference;
@@ -97,32 +97,43 @@ TEST(JackCycleLoad, TheProgramAddsNoXrunsAtA128FramePeriodAndReportsItsShareOfTh
     ASSERT_EQ(jack_get_buffer_size(reference.client()), 128u);
     ASSERT_EQ(jack_get_sample_rate(reference.client()), 48000u);
 
-    const Window alone = measure(reference, seconds);
-
-    auto device = std::make_unique<JackAudioDevice>(nullptr, "ks-test-load");
-    JackAudioDevice* jack = device.get();
-    Synth synth(std::move(device));
-    ASSERT_TRUE(synth.InitAudio(0));
-    synth.startPlayback();
-    synth.applyStartValues();
-    ASSERT_TRUE(jack->onJack());
-    ASSERT_EQ(jack->period(), 128);
-    // Both oscillators busy and a step every 50 ms, every column sounding.
-    for (int i = 0; i < kSteps; ++i) {
-        synth.panel.Slidertone[i].setValue(1 + i % 24);
-        synth.panel.Sliderfm1[i].setValue(i % 3 == 0 ? 0 : 40);
-        synth.panel.Slideramsp1[i].setValue(30 + i);
+    // Windows of five seconds, alone and playing by turns, so that the machine's other work
+    // weighs on both alike.
+    constexpr int kWindow = 5;
+    Window alone, playing;
+    std::int64_t own = 0;
+    auto add = [](Window& sum, const Window& w, int windows) {
+        sum.xruns += w.xruns;
+        sum.cycles += w.cycles;
+        sum.meanLoad += (w.meanLoad - sum.meanLoad) / windows;
+    };
+    for (int i = 1; i <= seconds / kWindow; ++i) {
+        add(alone, measure(reference, kWindow), i);
+        auto device = std::make_unique<JackAudioDevice>(nullptr, "ks-test-load");
+        JackAudioDevice* jack = device.get();
+        Synth synth(std::move(device));
+        ASSERT_TRUE(synth.InitAudio(0));
+        synth.startPlayback();
+        synth.applyStartValues();
+        ASSERT_TRUE(jack->onJack());
+        ASSERT_EQ(jack->period(), 128);
+        // Both oscillators busy and a step every 50 ms, every column sounding.
+        for (int c = 0; c < kSteps; ++c) {
+            synth.panel.Slidertone[c].setValue(1 + c % 24);
+            synth.panel.Sliderfm1[c].setValue(c % 3 == 0 ? 0 : 40);
+            synth.panel.Slideramsp1[c].setValue(30 + c);
+        }
+        synth.panel.sltempo.setValue(50);
+        synth.play();
+        ASSERT_TRUE(synth.settle());
+        const std::int64_t ownBefore = jack->xruns();
+        add(playing, measure(reference, kWindow), i);
+        own += jack->xruns() - ownBefore;
+        synth.ReleaseAudio();
     }
-    synth.panel.sltempo.setValue(50);
-    synth.play();
-    ASSERT_TRUE(synth.settle());
-    const std::int64_t ownBefore = jack->xruns();
-    const Window playing = measure(reference, seconds);
-    const std::int64_t own = jack->xruns() - ownBefore;
-
     char line[400];
     std::snprintf(line, sizeof line,
-                  "JACK at 48000 Hz, 128 frames, %d s each: xruns with the reference client alone %lld (%lld cycles), "
+                  "JACK at 48000 Hz, 128 frames, %d s each in turns of 5 s: xruns with the reference client alone %lld (%lld cycles), "
                   "with the program playing %lld (%lld cycles; the program's callback saw %lld)",
                   seconds, static_cast<long long>(alone.xruns), static_cast<long long>(alone.cycles),
                   static_cast<long long>(playing.xruns), static_cast<long long>(playing.cycles), static_cast<long long>(own));
@@ -136,7 +147,6 @@ TEST(JackCycleLoad, TheProgramAddsNoXrunsAtA128FramePeriodAndReportsItsShareOfTh
     // beyond that noise.
     EXPECT_GT(playing.cycles, static_cast<std::int64_t>(seconds) * 48000 / 128 / 2);
     EXPECT_LE(playing.xruns, 2 * alone.xruns + 2);
-    synth.ReleaseAudio();
 }
 
 }  // namespace

@@ -67,9 +67,20 @@ void JackAudioDevice::setMidi(JackCycleMidi* midi) {
     midi_ = midi;
     if (client_) {
         if (midi) midi->clientOpened();
-        liveMidi_.store(midi, std::memory_order_release);
+        liveMidi_.store(midi, std::memory_order_seq_cst);
     }
+    // A callback that took the reader before may still be inside it: it is out within a cycle.
+    while (midiBusy_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
 }
+
+JackCycleMidi* JackAudioDevice::enterMidi() {
+    midiBusy_.fetch_add(1, std::memory_order_seq_cst);
+    JackCycleMidi* midi = liveMidi_.load(std::memory_order_seq_cst);
+    if (!midi) midiBusy_.fetch_sub(1, std::memory_order_release);
+    return midi;
+}
+
+void JackAudioDevice::leaveMidi() { midiBusy_.fetch_sub(1, std::memory_order_release); }
 
 bool JackAudioDevice::open(AudioSource* source) {
     if (released_.load() || !source) return false;
@@ -132,7 +143,7 @@ void JackAudioDevice::closeClient() {
     onJack_.store(false, std::memory_order_release);
     jack_deactivate(client_);
     jack_client_close(client_);  // no callback runs after this
-    liveMidi_.store(nullptr, std::memory_order_release);
+    liveMidi_.store(nullptr, std::memory_order_seq_cst);
     client_ = nullptr;
     midiPort_ = nullptr;
     out_[0] = out_[1] = nullptr;
@@ -187,10 +198,11 @@ int JackAudioDevice::process(std::uint32_t frames, void* arg) {
     const double ratio = stream.resampler().ratio();
     self->source_->periodStarts(steadyNs(), static_cast<std::int64_t>(std::floor(first)),
                                 static_cast<int>(std::ceil(frames / ratio)));
-    if (JackCycleMidi* midi = self->liveMidi_.load(std::memory_order_acquire)) {
+    if (JackCycleMidi* midi = self->enterMidi()) {
         const JackCycleMidi::Timing timing{static_cast<std::int64_t>(std::floor(first * 1e9 / ResampledStream::kInRate)),
                                            1e9 / stream.outRate()};
         midi->cycle(jack_port_get_buffer(self->midiPort_, frames), frames, timing);
+        self->leaveMidi();
     }
     stream.pull(*self->source_, left, static_cast<int>(frames));
     std::copy(left, left + frames, right);
@@ -208,7 +220,11 @@ void JackAudioDevice::shutdown(void* arg) {
     // JACK's own thread, while a last cycle may still run: the upkeep thread does the rest.
     auto* self = static_cast<JackAudioDevice*>(arg);
     self->onJack_.store(false, std::memory_order_release);
-    if (JackCycleMidi* midi = self->liveMidi_.exchange(nullptr, std::memory_order_acq_rel)) midi->serverGone();
+    if (JackCycleMidi* midi = self->enterMidi()) {
+        self->liveMidi_.store(nullptr, std::memory_order_seq_cst);
+        midi->serverGone();
+        self->leaveMidi();
+    }
     self->serverGone_.store(true);
     self->wake_.notify_all();
 }
@@ -219,7 +235,10 @@ void JackAudioDevice::portConnect(std::uint32_t a, std::uint32_t b, int connecte
     const jack_port_t* pa = jack_port_by_id(self->client_, a);
     const jack_port_t* pb = jack_port_by_id(self->client_, b);
     if (pa != self->midiPort_ && pb != self->midiPort_) return;
-    if (JackCycleMidi* midi = self->liveMidi_.load(std::memory_order_acquire)) midi->portDisconnected();
+    if (JackCycleMidi* midi = self->enterMidi()) {
+        midi->portDisconnected();
+        self->leaveMidi();
+    }
 }
 
 void JackAudioDevice::startFallback() {

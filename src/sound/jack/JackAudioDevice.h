@@ -55,7 +55,8 @@ public:
     void setConnections(std::vector<std::string> ports);
     // The ports the output is connected to now (empty when none, or not on JACK).
     std::vector<std::string> connections() const;
-    // The MIDI port's reader (null: none), before open() or at any time from the window's thread.
+    // The MIDI port's reader (null: none), before open() or at any time from the window's thread;
+    // once this returns no callback uses the reader it replaced.
     void setMidi(JackCycleMidi* midi);
 
     // A client on the server, or, when none runs, the fallback while the server is looked for.
@@ -94,6 +95,9 @@ private:
     void upkeep();
     void startFallback();
     void stopFallback();
+    // The callbacks' hold on the MIDI reader: null, or the reader until leaveMidi().
+    JackCycleMidi* enterMidi();
+    void leaveMidi();
     static int process(std::uint32_t frames, void* self);
     static int xrun(void* self);
     static void shutdown(void* self);
@@ -106,6 +110,7 @@ private:
     AudioSource* source_ = nullptr;
     JackCycleMidi* midi_ = nullptr;  // set while no client runs
     std::atomic<JackCycleMidi*> liveMidi_{nullptr};
+    std::atomic<int> midiBusy_{0};  // callbacks inside the reader
     RenderGate gate_;
 
     mutable std::mutex clientLock_;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -173,6 +174,25 @@ TEST_F(JackAudio, StartAtAFrameStartsTheStepsOnItsMillisecond) {
                          latencies, "frames"));
     EXPECT_LE(*std::max_element(latencies.begin(), latencies.end()), delay + grid + 1);
     EXPECT_GE(*std::min_element(latencies.begin(), latencies.end()), delay - device_->converterDelayFrames());
+}
+
+// MIDI clock read in the cycle carries the engine's own times: with "Follow MIDI clock" on, a
+// clock of 125 ms a step sets the step period to 125 ms, exactly, the pulses being on exact frames.
+TEST_F(JackAudio, ClockPulsesAtExactFramesSetTheStepPeriod) {
+    JackNoteProbe probe;
+    ASSERT_TRUE(plugIn(probe, 30));
+    settings_.followClock = true;
+    const std::uint32_t pulseFrames = static_cast<std::uint32_t>(probe.rate() / 48);  // 125 ms / 6
+    std::uint32_t at = probe.frameNow() + 4 * static_cast<std::uint32_t>(probe.period());
+    for (int i = 0; i < 6 * 24; ++i, at += pulseFrames) ASSERT_TRUE(probe.sendAt(at, 0xF8, 0, 0));
+    std::optional<int> period;
+    ASSERT_TRUE(waitUntil([&] {
+        if (auto t = feedback_.takeTempo()) period = t;
+        return period == 125 || probe.recorded() > static_cast<std::int64_t>(at - probe.firstFrame());
+    })) << "the recording stalled";
+    if (probe.late() > 0) GTEST_SKIP() << "pulses went late on a busy server: they say nothing of the tempo";
+    ASSERT_TRUE(period.has_value()) << "the clock was not followed";
+    EXPECT_EQ(*period, 125);
 }
 
 // The sequencer's steps, at 50 ms each, start at the output port on the tempo's grid: the

@@ -109,7 +109,10 @@ void SoundEngine::render(std::int16_t* out, int frames) {
         std::memset(out, 0, sizeof(std::int16_t) * static_cast<std::size_t>(frames));
         return;
     }
-    if (realTime_ && !paced_.load(std::memory_order_relaxed)) {
+    if (realTime_ && paced_.load(std::memory_order_relaxed)) {
+        if (periodPending_.exchange(false, std::memory_order_acquire))
+            timeline_.blockStarts(periodNs_.load(std::memory_order_relaxed), periodSample_.load(std::memory_order_relaxed));
+    } else if (realTime_) {
         timeline_.blockStarts(wallClock_(), samples_);
         if (frames > latencyFrames_.load(std::memory_order_relaxed))
             latencyFrames_.store(frames, std::memory_order_relaxed);
@@ -128,8 +131,12 @@ void SoundEngine::pacedByDevice(bool on) {
 
 void SoundEngine::periodStarts(std::int64_t nowNs, std::int64_t sample, int latencyFrames) {
     if (!realTime_) return;
-    timeline_.blockStarts(nowNs, sample);
+    // Taken by the next render() as it starts, so that the map is only ever touched by the one
+    // renderer (a device handing over to another may call both for a moment).
+    periodNs_.store(nowNs, std::memory_order_relaxed);
+    periodSample_.store(sample, std::memory_order_relaxed);
     latencyFrames_.store(latencyFrames, std::memory_order_relaxed);
+    periodPending_.store(true, std::memory_order_release);
 }
 
 void SoundEngine::renderBlock(std::int16_t* out, int frames) {

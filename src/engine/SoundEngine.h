@@ -129,6 +129,8 @@ private:
     std::int64_t externalApplied_ = 0;
     std::atomic<bool> rendering_{false};
     std::atomic<bool> paced_{false};  // the device times the blocks (periodStarts)
+    std::atomic<bool> periodPending_{false};
+    std::atomic<std::int64_t> periodNs_{0}, periodSample_{0};
     std::atomic<BlockTap*> tap_{nullptr};
     std::atomic<int> latencyFrames_{0};
     std::atomic<std::int16_t> currentStep_{0};

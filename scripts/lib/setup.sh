@@ -10,6 +10,7 @@ KS_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev
   libsdl2-dev libreaderwriterqueue-dev libsndfile1-dev
   libasound2-dev libjack-jackd2-dev jackd2
+  libsamplerate0-dev libsoxr-dev
   googletest libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra
   pulseaudio pulseaudio-utils

@@ -51,6 +51,11 @@ CommandLine parseCommandLine(const QStringList& allArguments) {
                                     "busy machine). Without it, the choice kept in the settings.",
                                     "N");
     parser.addOption(frames);
+    const QCommandLineOption audio("audio",
+                                   "Where the sound goes for this run: jack, sdl (the desktop's sound server) or auto "
+                                   "(JACK when a server runs and SDL_AUDIODRIVER names no driver).",
+                                   "OUTPUT");
+    parser.addOption(audio);
 
     CommandLine result;
     const QString program = arguments.isEmpty() ? QString("kreidon-synth") : QFileInfo(arguments.first()).fileName();
@@ -83,6 +88,10 @@ CommandLine parseCommandLine(const QStringList& allArguments) {
         const QString value = parser.value(frames);
         if (value != "128" && value != "256") return badArgument(QString("--frames %1: 128 or 256").arg(value));
         result.sdlFrames = value.toInt();
+    }
+    if (parser.isSet(audio)) {
+        result.audio = audioChoiceNamed(parser.value(audio).toStdString());
+        if (!result.audio) return badArgument(QString("--audio %1: jack, sdl or auto").arg(parser.value(audio)));
     }
     if (!parser.isSet(render)) {
         for (const QCommandLineOption* o : {&output, &passes, &seconds})

@@ -1,8 +1,10 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "render/RenderCommand.h"
+#include "sound/AudioChoice.h"
 
 namespace ks {
 
@@ -17,6 +19,7 @@ struct CommandLine {
     QString document;  // FILE: opened after start-up
     RenderRequest render;  // with Action::Render: FILE (or the start-up pattern) into an audio file
     int sdlFrames = 0;     // --frames: the SDL output's block for this run; 0: the kept choice
+    std::optional<AudioChoice> audio;  // --audio: the output for this run, over the settings'
 };
 
 CommandLine parseCommandLine(const QStringList& arguments);

@@ -51,6 +51,8 @@ Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth)
     connect(midi_, &MidiFeature::settingsNotWritten, documents_, &DocumentFeature::tellSettingsNotWritten);
     connect(export_, &ExportFeature::settingsNotWritten, documents_, &DocumentFeature::tellSettingsNotWritten);
     connect(recording_, &RecordingFeature::settingsNotWritten, documents_, &DocumentFeature::tellSettingsNotWritten);
+    audio_ = new AudioFeature(synth_, *this, this);
+    connect(audio_, &AudioFeature::settingsNotWritten, documents_, &DocumentFeature::tellSettingsNotWritten);
     buildMenus();
 
     nameControls(surface_);
@@ -89,6 +91,7 @@ void Form1::buildMenus() {
     item(file, "mnureset", "Reset synth", Qt::Key_R, &Form1::mnureset_Click);
     item(file, "mnexit", "Exit", Qt::Key_Q, &Form1::exitCommand);
     menuBar()->addMenu(midi_->menu());
+    menuBar()->addMenu(audio_->menu());
     QMenu* help = menuBar()->addMenu("Help");
     help->setObjectName("mnuhelp");
     item(help, "mnuinfo", "info", Qt::Key_H, &Form1::showHelp);

@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <functional>
 
+#include "app/AudioFeature.h"
 #include "app/DocumentFeature.h"
 #include "app/ExportFeature.h"
 #include "app/MidiFeature.h"
@@ -28,7 +29,8 @@ class Form1 : public QMainWindow,
               private DocumentFeature::Window,
               private ExportFeature::Window,
               private MidiFeature::Window,
-              private RecordingFeature::Window {
+              private RecordingFeature::Window,
+              private AudioFeature::Window {
     Q_OBJECT
 public:
     static constexpr int kClientHeight = 710;
@@ -110,6 +112,7 @@ private:
     ExportFeature* export_ = nullptr;
     RecordingFeature* recording_ = nullptr;
     MidiFeature* midi_ = nullptr;
+    AudioFeature* audio_ = nullptr;
 };
 
 }  // namespace ks

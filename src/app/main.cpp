@@ -1,22 +1,21 @@
 #include <QApplication>
 #include <QProcessEnvironment>
-#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 
 #include <unistd.h>
 
+#include "app/AudioFeature.h"
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/DocumentSession.h"
 #include "app/TerminationSignals.h"
 #include "app/Form1.h"
 #include "app/RecordingFeature.h"
-#include "app/SdlFramesSetting.h"
 #include "engine/Synth.h"
 #include "midi/qt/MidiHost.h"
-#include "sound/sdl/SdlAudioDevice.h"
+#include "sound/jack/JackAudioDevice.h"
 
 int main(int argc, char** argv) {
     // --help and --version answer before any display or audio device is touched.
@@ -42,8 +41,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Kreidon Synth3");
     QApplication::setApplicationVersion("3.1.1");
     QGuiApplication::setDesktopFileName(KS_DESKTOP_NAME);
-    const QSettings settings(ks::DocumentSession::settingsPath(), QSettings::IniFormat);
-    ks::Synth synth(std::make_unique<ks::SdlAudioDevice>(ks::SdlAudioDevice::Options{ks::sdlFramesFor(commandLine, settings)}));
+    ks::Synth synth(ks::AudioFeature::makeDevice(commandLine.audio, commandLine.sdlFrames));
     ks::Form1 form(synth);
     // Without an audio output the program ends at once, before any window shows, saying why.
     if (!form.load()) {
@@ -51,6 +49,8 @@ int main(int argc, char** argv) {
                    "must be running.\n", stderr);
         return 1;
     }
+    // On JACK the MIDI port is the output's own client's, read in the cycle that renders.
+    if (auto* jack = dynamic_cast<ks::JackAudioDevice*>(synth.engine().audio().device())) form.midi()->shareJackClient(jack);
     form.midi()->start();
     form.show();
     // Ended by a signal, the program ends as before, but with the last session kept first.

@@ -26,12 +26,17 @@ constexpr int kStepRowCount = 8;
 
 enum class VoiceField : std::uint8_t { amsp, fmsp, amsp2, level, amp1, amp2 };
 
+// What an event's time counts: the steady clock (the window, ALSA), or the engine's own
+// samples from its first one, in nanoseconds (an input that runs in the device's own callback).
+enum class EventClock : std::uint8_t { Steady, Timeline };
+
 struct EngineEvent {
     EngineEventKind kind = EngineEventKind::Play;
     std::uint8_t target = 0;
     std::int8_t column = 0;
+    EventClock clock = EventClock::Steady;
     std::int16_t value = 0;
-    // When it happened, steady clock nanoseconds; 0: as soon as the engine runs next.
+    // When it happened, on `clock`, in nanoseconds; 0: as soon as the engine runs next.
     std::int64_t timeNs = 0;
     std::uint64_t seq = 0;  // numbered by the queue it was posted to
 

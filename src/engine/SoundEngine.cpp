@@ -87,7 +87,7 @@ void SoundEngine::flushBacklog() {
 
 void SoundEngine::postExternal(int lane, EngineEvent e) {
     if (lane < 0 || lane >= kExternalLanes) return;
-    if (realTime_ && e.timeNs == 0) e.timeNs = wallClock_();
+    if (realTime_ && e.timeNs == 0 && e.clock == EventClock::Steady) e.timeNs = wallClock_();
     external_[static_cast<std::size_t>(lane)].try_enqueue(e);  // a flood beyond the queue is dropped, never waited for
 }
 
@@ -109,7 +109,10 @@ void SoundEngine::render(std::int16_t* out, int frames) {
         std::memset(out, 0, sizeof(std::int16_t) * static_cast<std::size_t>(frames));
         return;
     }
-    if (realTime_) {
+    if (realTime_ && paced_.load(std::memory_order_relaxed)) {
+        if (periodPending_.exchange(false, std::memory_order_acquire))
+            timeline_.blockStarts(periodNs_.load(std::memory_order_relaxed), periodSample_.load(std::memory_order_relaxed));
+    } else if (realTime_) {
         timeline_.blockStarts(wallClock_(), samples_);
         if (frames > latencyFrames_.load(std::memory_order_relaxed))
             latencyFrames_.store(frames, std::memory_order_relaxed);
@@ -118,6 +121,22 @@ void SoundEngine::render(std::int16_t* out, int frames) {
     if (BlockTap* tap = tap_.load(std::memory_order_acquire)) tap->push(out, frames);
     publish();
     rendering_.store(false, std::memory_order_release);
+}
+
+void SoundEngine::pacedByDevice(bool on) {
+    paced_.store(on, std::memory_order_relaxed);
+    // The blocks set the latency again from their own length.
+    if (!on) latencyFrames_.store(0, std::memory_order_relaxed);
+}
+
+void SoundEngine::periodStarts(std::int64_t nowNs, std::int64_t sample, int latencyFrames) {
+    if (!realTime_) return;
+    // Taken by the next render() as it starts, so that the map is only ever touched by the one
+    // renderer (a device handing over to another may call both for a moment).
+    periodNs_.store(nowNs, std::memory_order_relaxed);
+    periodSample_.store(sample, std::memory_order_relaxed);
+    latencyFrames_.store(latencyFrames, std::memory_order_relaxed);
+    periodPending_.store(true, std::memory_order_release);
 }
 
 void SoundEngine::renderBlock(std::int16_t* out, int frames) {
@@ -163,6 +182,9 @@ void SoundEngine::boundary(std::int64_t ms) {
 }
 
 bool SoundEngine::due(const EngineEvent& e) const {
+    // On the engine's own clock: at the first millisecond at or after its sample.
+    if (e.clock == EventClock::Timeline)
+        return timelineSample(e.timeNs) <= boundaryAt_;
     if (!realTime_ || e.timeNs == 0 || !timeline_.locked()) return true;
     // Everything is heard one block after it happened: a block is rendered ahead of the
     // device's clock by at most its own length.

@@ -2,6 +2,7 @@
 #include <readerwriterqueue/readerwriterqueue.h>
 
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -68,6 +69,14 @@ public:
 
     // The rendering thread (the device's, or the caller's offline).
     void render(std::int16_t* out, int frames) override;
+    void pacedByDevice(bool on) override;
+    void periodStarts(std::int64_t nowNs, std::int64_t sample, int latencyFrames) override;
+    // The engine's own clock: its sample `sample` as a time of EventClock::Timeline, and back
+    // (rounded down, then up, so that a whole sample comes back as itself).
+    static std::int64_t timelineNs(double sample) { return static_cast<std::int64_t>(std::floor(sample * 1e9 / kRate)); }
+    static std::int64_t timelineSample(std::int64_t ns) {
+        return static_cast<std::int64_t>(std::ceil(static_cast<double>(ns) * kRate / 1e9));
+    }
 
     // Offline only, before rendering starts: the clock runs from step 0, which plays on the
     // first millisecond (where "play" would wait one step period for it).
@@ -119,6 +128,9 @@ private:
     std::uint64_t appliedSeq_ = 0;
     std::int64_t externalApplied_ = 0;
     std::atomic<bool> rendering_{false};
+    std::atomic<bool> paced_{false};  // the device times the blocks (periodStarts)
+    std::atomic<bool> periodPending_{false};
+    std::atomic<std::int64_t> periodNs_{0}, periodSample_{0};
     std::atomic<BlockTap*> tap_{nullptr};
     std::atomic<int> latencyFrames_{0};
     std::atomic<std::int16_t> currentStep_{0};

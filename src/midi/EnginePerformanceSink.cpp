@@ -31,6 +31,7 @@ std::optional<int> MidiFeedback::takeTempo() {
 
 void EnginePerformanceSink::post(EngineEvent e, std::int64_t timeNs) {
     e.timeNs = timeNs;
+    e.clock = clock_.load(std::memory_order_relaxed);
     engine_.postExternal(lane_, e);
 }
 

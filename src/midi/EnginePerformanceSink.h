@@ -49,6 +49,9 @@ public:
     void resume(std::int64_t timeNs) override;
     void stop(std::int64_t timeNs) override;
     void followTempo(int periodMs, std::int64_t timeNs) override;
+    void timesOnEngineTimeline(bool on) override {
+        clock_.store(on ? EventClock::Timeline : EventClock::Steady, std::memory_order_relaxed);
+    }
 
 private:
     void post(EngineEvent e, std::int64_t timeNs);
@@ -56,6 +59,7 @@ private:
     SoundEngine& engine_;
     int lane_;
     MidiFeedback& feedback_;
+    std::atomic<EventClock> clock_{EventClock::Steady};
 };
 
 }  // namespace ks

@@ -14,5 +14,8 @@ public:
     virtual void resume(std::int64_t timeNs) = 0;                // MIDI Continue: from the current step
     virtual void stop(std::int64_t timeNs) = 0;                  // as "stop"
     virtual void followTempo(int periodMs, std::int64_t timeNs) = 0;  // step period from the MIDI clock, 1..1600
+    // From now on the times are the sound engine's own (nanoseconds of its samples from the first),
+    // for an input read in the audio device's own callback. Before the input starts.
+    virtual void timesOnEngineTimeline(bool /*on*/) {}
 };
 }

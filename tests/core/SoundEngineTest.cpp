@@ -10,6 +10,7 @@
 #include "FakeAudioDevice.h"
 #include "engine/Synth.h"
 #include "engine/TimelineClock.h"
+#include "sound/ResampledStream.h"
 
 using namespace ks;
 
@@ -233,4 +234,92 @@ TEST(SoundEngine, EventsLandOneBlockAfterTheyHappenOnTheirOwnMillisecond) {
         if (silent(ms - 1) && !silent(ms)) heard.push_back(ms);
     }
     EXPECT_EQ(heard, expected);
+}
+
+namespace {
+struct KeepAll : BlockTap {
+    std::vector<std::int16_t> samples;
+    void push(const std::int16_t* s, int frames) override { samples.insert(samples.end(), s, s + frames); }
+};
+// The milliseconds at which sound starts after a silent one.
+std::vector<std::int64_t> onsetsMs(const std::vector<std::int16_t>& out) {
+    std::vector<std::int64_t> heard;
+    auto silent = [&](std::int64_t m) {
+        for (auto i = SoundEngine::boundarySample(m); i < SoundEngine::boundarySample(m + 1); ++i)
+            if (out[static_cast<std::size_t>(i)] != 0) return false;
+        return true;
+    };
+    for (std::int64_t ms = 1; SoundEngine::boundarySample(ms + 1) <= static_cast<std::int64_t>(out.size()); ++ms)
+        if (silent(ms - 1) && !silent(ms)) heard.push_back(ms);
+    return heard;
+}
+std::int64_t firstMsAtOrAfter(std::int64_t sample) {
+    std::int64_t ms = sample * 20 / 441;
+    while (SoundEngine::boundarySample(ms) < sample) ++ms;
+    return ms;
+}
+}  // namespace
+
+// Rendered as the JACK device renders it, in chunks through a resampler, a period of 128 frames
+// at 48 kHz at a time: an event on the engine's own timeline (MIDI read in the cycle) lands on the
+// first millisecond at or after its own sample; one from the window, stamped on the steady clock
+// during a period, one period later, on its own millisecond (the map's rounding may move it by one).
+TEST(SoundEngine, OnADevicesPeriodsTimelineEventsLandOnTheirSampleAndTheWindowsOnePeriodLater) {
+    Synth synth(std::make_unique<RealTimeFake>());
+    synth.engine().setWallClock([] { return fakeNowNs; });
+    fakeNowNs = 0;
+    ASSERT_TRUE(synth.InitAudio(0));
+    synth.startPlayback();
+    synth.applyStartValues();
+    for (int i = 0; i < kSteps; ++i) {
+        synth.panel.Slidertl1[i].setValue(1);  // shape "2": -A or 0
+        synth.panel.slider1[i].setValue(25);   // 4 ms notes
+    }
+    KeepAll tap;
+    synth.engine().setTap(&tap);
+    SoundEngine& engine = synth.engine();
+    engine.pacedByDevice(true);
+    ResampledStream stream(48000, 1024);
+    ASSERT_TRUE(stream.ok());
+    const double ratio = stream.resampler().ratio();
+    constexpr int kPeriod = 128;
+    const double periodNs = kPeriod * 1e9 / 48000, nsPerSample = 1e9 / SoundEngine::kRate;
+    const int latency = static_cast<int>(std::ceil(kPeriod / ratio));
+    std::vector<float> out(kPeriod);
+    std::vector<std::int64_t> midiExpected, windowExpected;
+    for (int k = 0; k < 400; ++k) {
+        fakeNowNs = static_cast<std::int64_t>(k * periodNs);
+        const double first = stream.sourceFrameFor(stream.framesOut());
+        engine.periodStarts(fakeNowNs, static_cast<std::int64_t>(std::floor(first)), latency);
+        if (k >= 10 && k % 20 == 5) {
+            const int frame = (k * 37) % kPeriod;
+            EngineEvent note = EngineEvent::of(EngineEventKind::Note, 12);
+            note.clock = EventClock::Timeline;
+            note.timeNs = SoundEngine::timelineNs(first + frame / ratio);
+            engine.postExternal(1, note);
+            midiExpected.push_back(firstMsAtOrAfter(static_cast<std::int64_t>(std::ceil(first + frame / ratio))));
+        }
+        if (k >= 10 && k % 20 == 15) {
+            // Pressed during the period before this one: heard a period after it happened.
+            const double at = fakeNowNs - periodNs * ((k / 20) % 7 + 0.5) / 7;
+            EngineEvent note = EngineEvent::of(EngineEventKind::Note, 12);
+            note.timeNs = static_cast<std::int64_t>(at);
+            engine.postExternal(0, note);
+            const double sampleThen = first - (fakeNowNs - at) / nsPerSample;
+            windowExpected.push_back(firstMsAtOrAfter(static_cast<std::int64_t>(std::floor(sampleThen)) + latency));
+        }
+        stream.pull(engine, out.data(), kPeriod);
+    }
+    synth.engine().setTap(nullptr);
+    const std::vector<std::int64_t> heard = onsetsMs(tap.samples);
+    ASSERT_EQ(heard.size(), midiExpected.size() + windowExpected.size());
+    std::size_t m = 0, w = 0;
+    for (std::int64_t ms : heard) {
+        if (m < midiExpected.size() && (w >= windowExpected.size() || midiExpected[m] < windowExpected[w])) {
+            EXPECT_EQ(ms, midiExpected[m++]) << "a MIDI event";
+        } else {
+            EXPECT_GE(ms, windowExpected[w]) << "a window event";
+            EXPECT_LE(ms, windowExpected[w++] + 1) << "a window event";
+        }
+    }
 }

@@ -32,7 +32,7 @@ QStringList itemsOf(const QMenu* menu) {
 TEST_F(MenuBar, HoldsEveryMenuAndItemInItsPlaceWithItsCaptionAndShortcuts) {
     QStringList menus;
     for (const QAction* a : form->menuBar()->actions()) menus << a->menu()->objectName() + " " + a->text();
-    EXPECT_EQ(menus, (QStringList{"mnufile &file", "mnuedit &Edit", "mnumidi &MIDI", "mnuhelp Help"}));
+    EXPECT_EQ(menus, (QStringList{"mnufile &file", "mnuedit &Edit", "mnumidi &MIDI", "mnuaudio &Audio", "mnuhelp Help"}));
 
     const struct {
         const char* menu;
@@ -46,13 +46,21 @@ TEST_F(MenuBar, HoldsEveryMenuAndItemInItsPlaceWithItsCaptionAndShortcuts) {
         {"mnumidi",
          {"mnumidiports MIDI input not started []", "-", "mnuoctavedown Octave down []", "mnuoctaveup Octave up []", "-", "mnubaseC2 C2 []", "mnubaseC3 C3 []",
           "mnubaseC4 C4 []", "mnubaseC5 C5 []", "mnubaseC6 C6 []", "-", "mnufollowclock Follow MIDI clock []"}},
+        {"mnuaudio",
+         {"mnuaudioauto Automatic (JACK when it runs) []", "mnuaudiojack JACK []", "mnuaudiosdl Desktop sound server []", "-",
+          "mnusdlframes128 Desktop blocks of 128 frames []", "mnusdlframes256 Desktop blocks of 256 frames []", "-",
+          "mnuaudionote Output and blocks take effect at the next start []", "mnuaudioinuse"}},
         {"mnuhelp", {"mnuinfo info [Ctrl+H]", "mnuabout About [Ctrl+A]"}},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.menu);
         const auto* menu = form->findChild<QMenu*>(e.menu);
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(itemsOf(menu), e.items);
+        QStringList items = itemsOf(menu);
+        // What is in use depends on the machine's sound: only the item's place is fixed here.
+        for (QString& item : items)
+            if (item.startsWith("mnuaudioinuse In use: ")) item = "mnuaudioinuse";
+        EXPECT_EQ(items, e.items);
     }
     // Every item answers its keys from any window of the program.
     for (const QAction* a : form->findChildren<QAction*>())

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "sound/jack/JackAudioDevice.h"
+
 namespace ks {
 namespace {
 std::atomic<bool> quietJack{false};
@@ -54,7 +56,7 @@ bool JackMidiInput::start(const std::string& clientName) {
         stop();
         return false;
     }
-    jack_on_shutdown(client_, &JackMidiInput::serverGone, this);
+    jack_on_shutdown(client_, &JackMidiInput::clientShutDown, this);
     if (jack_activate(client_) != 0) {
         stop();
         return false;
@@ -62,7 +64,19 @@ bool JackMidiInput::start(const std::string& clientName) {
     return true;
 }
 
+void JackMidiInput::attach(JackAudioDevice& device) {
+    if (client_ || device_) return;
+    device_ = &device;
+    device.setMidi(this);
+}
+
+bool JackMidiInput::running() const { return client_ != nullptr || (device_ && device_->onJack()); }
+
 void JackMidiInput::stop() {
+    if (device_) {
+        device_->setMidi(nullptr);
+        device_ = nullptr;
+    }
     if (!client_) return;
     jack_deactivate(client_);
     jack_client_close(client_);
@@ -70,7 +84,45 @@ void JackMidiInput::stop() {
     port_ = nullptr;
 }
 
-std::string JackMidiInput::portName() const { return port_ ? jack_port_name(port_) : std::string(); }
+std::string JackMidiInput::portName() const {
+    if (device_) return device_->midiPortName();
+    return port_ ? jack_port_name(port_) : std::string();
+}
+
+template <typename TimeOf>
+void JackMidiInput::readPort(void* buffer, TimeOf timeOf) {
+    const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    for (jack_nframes_t i = 0; i < count; ++i) {
+        jack_midi_event_t ev;
+        if (jack_midi_event_get(&ev, buffer, i) != 0) continue;
+        const std::int64_t t = timeOf(ev.time);
+        MidiEvent e;
+        for (std::size_t b = 0; b < ev.size; ++b)
+            if (parser_.feed(ev.buffer[b], t, e)) mapper_.handle(e);
+    }
+}
+
+// The device's cycle: the events are played at their own frames on the engine's timeline.
+void JackMidiInput::cycle(void* portBuffer, std::uint32_t, const Timing& timing) {
+    if (!turn_.tryTake()) return;
+    if (disconnected_.exchange(false, std::memory_order_acq_rel)) {
+        parser_.reset();
+        mapper_.handle({MidiEventKind::AllNotesOff, 0, timing.firstNs});
+    }
+    readPort(portBuffer, [&timing](jack_nframes_t frame) { return timing.at(frame); });
+    turn_.give();
+}
+
+void JackMidiInput::serverGone() {
+    turn_.takeForGood();
+    mapper_.handle({MidiEventKind::AllNotesOff, 0, 0});
+}
+
+void JackMidiInput::clientOpened() {
+    turn_.reset();
+    parser_.reset();
+    disconnected_.store(false, std::memory_order_release);
+}
 
 int JackMidiInput::process(unsigned nframes, void* arg) {
     auto* self = static_cast<JackMidiInput*>(arg);
@@ -89,17 +141,9 @@ int JackMidiInput::process(unsigned nframes, void* arg) {
         self->mapper_.handle({MidiEventKind::AllNotesOff, 0, steadyNs});
     }
 
-    void* buffer = jack_port_get_buffer(self->port_, nframes);
-    const jack_nframes_t count = jack_midi_get_event_count(buffer);
-    for (jack_nframes_t i = 0; i < count; ++i) {
-        jack_midi_event_t ev;
-        if (jack_midi_event_get(&ev, buffer, i) != 0) continue;
-        const std::int64_t t =
-            static_cast<std::int64_t>(jack_frames_to_time(self->client_, cycleStart + ev.time)) * 1000 + offsetNs;
-        MidiEvent e;
-        for (std::size_t b = 0; b < ev.size; ++b)
-            if (self->parser_.feed(ev.buffer[b], t, e)) self->mapper_.handle(e);
-    }
+    self->readPort(jack_port_get_buffer(self->port_, nframes), [self, cycleStart, offsetNs](jack_nframes_t frame) {
+        return static_cast<std::int64_t>(jack_frames_to_time(self->client_, cycleStart + frame)) * 1000 + offsetNs;
+    });
     self->turn_.give();
     return 0;
 }
@@ -113,7 +157,7 @@ void JackMidiInput::connectionChanged(unsigned a, unsigned b, int connected, voi
     if (pa == ours || pb == ours) self->disconnected_.store(true, std::memory_order_release);
 }
 
-void JackMidiInput::serverGone(void* arg) {
+void JackMidiInput::clientShutDown(void* arg) {
     // JACK calls this from a thread of its own, while a last cycle may still run: once that
     // cycle is done the mapper is this thread's, and a held note is released from here.
     auto* self = static_cast<JackMidiInput*>(arg);

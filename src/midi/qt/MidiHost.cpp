@@ -14,7 +14,7 @@ constexpr const char* kFollowClockKey = "midi/followClock";
 }  // namespace
 
 MidiHost::MidiHost(PerformanceSink& alsaSink, PerformanceSink& jackSink, QObject* parent)
-    : QObject(parent), alsaMapper_(alsaSink, settings_), jackMapper_(jackSink, settings_), alsa_(alsaMapper_), jack_(jackMapper_) {
+    : QObject(parent), alsaMapper_(alsaSink, settings_), jackMapper_(jackSink, settings_), alsa_(alsaMapper_), jack_(jackMapper_), jackSink_(jackSink) {
     // A hand-edited or damaged settings file gives the defaults, or values within bounds.
     const QSettings stored = userSettings();
     bool ok = false;
@@ -38,7 +38,12 @@ void MidiHost::start() {
         alsaProblem_ = QFileInfo::exists("/dev/snd/seq") ? "the ALSA sequencer refused the port"
                                                          : "no ALSA sequencer (/dev/snd/seq)";
     }
-    jack_.start(kName);
+    if (jackDevice_) {
+        jackSink_.timesOnEngineTimeline(true);
+        jack_.attach(*jackDevice_);
+    } else {
+        jack_.start(kName);
+    }
     emit portsChanged();
 }
 

@@ -26,6 +26,9 @@ public:
     // Opens the ALSA sequencer port and, when a JACK server runs, the JACK MIDI port.
     // Without a sequencer it says so once on stderr; without JACK it says nothing.
     void start();
+    // Before start(): the JACK MIDI port is the one of the audio device's client, read in the
+    // cycle that renders the sound (null: a client of its own).
+    void shareJackClient(JackAudioDevice* device) { jackDevice_ = device; }
 
     bool started() const { return started_; }
     bool alsaRunning() const { return alsa_.running(); }
@@ -61,6 +64,8 @@ private:
     MidiMapper jackMapper_;
     AlsaSeqInput alsa_;
     JackMidiInput jack_;
+    PerformanceSink& jackSink_;
+    JackAudioDevice* jackDevice_ = nullptr;
     bool started_ = false;
     std::string alsaProblem_;
 };

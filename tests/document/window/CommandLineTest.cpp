@@ -84,3 +84,28 @@ TEST(CommandLine, RenderingAPipeOrADeviceIsRefusedAtOnceInWords) {
         EXPECT_FALSE(QFile::exists(output)) << c.says;
     }
 }
+
+// --audio picks the output for this run; anything else than its three names is refused, and
+// without it the settings' choice stands.
+TEST(CommandLine, AudioNamesTheOutputForThisRun) {
+    const struct {
+        QStringList arguments;
+        std::optional<AudioChoice> audio;
+        int exitCode;
+    } cases[] = {
+        {{"kreidon-synth"}, std::nullopt, 0},
+        {{"kreidon-synth", "--audio", "jack"}, AudioChoice::Jack, 0},
+        {{"kreidon-synth", "--audio=sdl", "tune.ksynth"}, AudioChoice::Sdl, 0},
+        {{"kreidon-synth", "--audio", "auto"}, AudioChoice::Automatic, 0},
+        {{"kreidon-synth", "--audio", "JACK"}, std::nullopt, 2},
+        {{"kreidon-synth", "--audio", ""}, std::nullopt, 2},
+        {{"kreidon-synth", "--audio"}, std::nullopt, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.exitCode, c.exitCode);
+        EXPECT_EQ(line.audio, c.audio);
+        if (c.exitCode != 0) EXPECT_TRUE(line.output.contains("--audio")) << line.output.toStdString();
+    }
+}

@@ -1,13 +1,16 @@
 // The program's share of the JACK cycle at 48 kHz and 128 frames: its xruns and the server's DSP
-// load while it plays, beside a reference client that only copies silence, alone first and then
-// with the program, over the same lengths of time in the same run. KS_JACK_LOAD_SECONDS sets
+// load while it plays, beside a reference client that only copies silence: with a second such
+// client in the program's place first, then with the program, over the same lengths of time in
+// the same run. KS_JACK_LOAD_SECONDS sets
 // each length (30 by default; scripts/jack_long_run.sh runs ten minutes).
 #include <gtest/gtest.h>
 
 #include <jack/jack.h>
 
 #include <QString>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -29,14 +32,21 @@ public:
     ~SilenceCopier() {
         if (client_) jack_client_close(client_);
     }
-    bool open() {
+    bool open(const char* name = "ks-test-reference") {
         jack_status_t status{};
-        client_ = jack_client_open("ks-test-reference", JackNoStartServer, &status);
+        client_ = jack_client_open(name, JackNoStartServer, &status);
         if (!client_) return false;
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         return in_ && out_ && jack_set_process_callback(client_, &SilenceCopier::process, this) == 0 &&
                jack_set_xrun_callback(client_, &SilenceCopier::xrun, this) == 0 && jack_activate(client_) == 0;
+    }
+    // Plays into the first playback port, as the program does.
+    void connectToPlayback() {
+        if (const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput)) {
+            if (ports[0]) jack_connect(client_, jack_port_name(out_), ports[0]);
+            jack_free(ports);
+        }
     }
     jack_client_t* client() const { return client_; }
     std::int64_t xruns() const { return xruns_.load(); }
@@ -108,7 +118,14 @@ TEST(JackCycleLoad, TheProgramAddsNoXrunsAtA128FramePeriodAndReportsItsShareOfTh
         sum.meanLoad += (w.meanLoad - sum.meanLoad) / windows;
     };
     for (int i = 1; i <= seconds / kWindow; ++i) {
-        add(alone, measure(reference, kWindow), i);
+        {
+            // A client in the program's place that only copies silence: the same number of
+            // clients woken every cycle, joining and leaving the graph as the program does.
+            SilenceCopier standIn;
+            ASSERT_TRUE(standIn.open("ks-test-stand-in"));
+            standIn.connectToPlayback();
+            add(alone, measure(reference, kWindow), i);
+        }
         auto device = std::make_unique<JackAudioDevice>(nullptr, "ks-test-load");
         JackAudioDevice* jack = device.get();
         Synth synth(std::move(device));
@@ -133,20 +150,24 @@ TEST(JackCycleLoad, TheProgramAddsNoXrunsAtA128FramePeriodAndReportsItsShareOfTh
     }
     char line[400];
     std::snprintf(line, sizeof line,
-                  "JACK at 48000 Hz, 128 frames, %d s each in turns of 5 s: xruns with the reference client alone %lld (%lld cycles), "
-                  "with the program playing %lld (%lld cycles; the program's callback saw %lld)",
+                  "JACK at 48000 Hz, 128 frames, %d s each in turns of 5 s: xruns with a client that copies silence in the "
+                  "program's place %lld (%lld cycles), with the program playing %lld (%lld cycles; the program's callback "
+                  "saw %lld)",
                   seconds, static_cast<long long>(alone.xruns), static_cast<long long>(alone.cycles),
                   static_cast<long long>(playing.xruns), static_cast<long long>(playing.cycles), static_cast<long long>(own));
     reportFigure(line);
     std::snprintf(line, sizeof line,
-                  "JACK DSP load at 48000 Hz, 128 frames: %.2f %% with the reference alone, %.2f %% with the program "
-                  "playing: the program's share %.2f %% of the cycle",
+                  "JACK DSP load at 48000 Hz, 128 frames: %.2f %% with a silent client in the program's place, %.2f %% "
+                  "with the program playing: the program's own share %.2f %% of the cycle",
                   alone.meanLoad, playing.meanLoad, playing.meanLoad - alone.meanLoad);
     reportFigure(line);
     // The cycles went on; a busy machine's xruns come in both windows alike, the program adds none
-    // beyond that noise.
+    // beyond the spread of two counts of random events (about three times the square root of
+    // their sum).
     EXPECT_GT(playing.cycles, static_cast<std::int64_t>(seconds) * 48000 / 128 / 2);
-    EXPECT_LE(playing.xruns, 2 * alone.xruns + 2);
+    const double allowed = static_cast<double>(alone.xruns) + 2 +
+                           std::ceil(3 * std::sqrt(2 * std::max<double>(static_cast<double>(alone.xruns), 1)));
+    EXPECT_LE(static_cast<double>(playing.xruns), allowed);
 }
 
 }  // namespace

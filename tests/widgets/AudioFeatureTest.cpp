@@ -42,17 +42,17 @@ TEST_F(AudioFeatureAlone, ChoicesAreKeptAndCheckedAtTheNextStart) {
     {
         auto feature = make();
         EXPECT_TRUE(item(*feature, "mnuaudioauto")->isChecked());
-        EXPECT_TRUE(item(*feature, "mnusdlframes256")->isChecked());
+        EXPECT_TRUE(item(*feature, "mnusdlframes128")->isChecked());
         item(*feature, "mnuaudiojack")->trigger();
-        item(*feature, "mnusdlframes128")->trigger();
+        item(*feature, "mnusdlframes256")->trigger();
         EXPECT_TRUE(item(*feature, "mnuaudiojack")->isChecked());
         EXPECT_FALSE(item(*feature, "mnuaudioauto")->isChecked());
     }
     EXPECT_EQ(stored().value("audio/output").toString(), "jack");
-    EXPECT_EQ(stored().value("audio/sdlFrames").toInt(), 128);
+    EXPECT_EQ(stored().value("audio/sdlFrames").toInt(), 256);
     auto next = make();
     EXPECT_TRUE(item(*next, "mnuaudiojack")->isChecked());
-    EXPECT_TRUE(item(*next, "mnusdlframes128")->isChecked());
+    EXPECT_TRUE(item(*next, "mnusdlframes256")->isChecked());
     item(*next, "mnuaudiosdl")->trigger();
     EXPECT_EQ(AudioFeature::loadSettings().output, AudioChoice::Sdl);
 }
@@ -65,10 +65,11 @@ TEST_F(AudioFeatureAlone, AHandEditedSettingsFileGivesDefaultsForWhatItGotWrong)
         AudioChoice wantOutput;
         int wantFrames;
     } cases[] = {
-        {"pulse", 64, AudioChoice::Automatic, 256},
-        {"JACK", "many", AudioChoice::Automatic, 256},
-        {"sdl", 128, AudioChoice::Sdl, 128},
-        {"", -1, AudioChoice::Automatic, 256},
+        {"pulse", 64, AudioChoice::Automatic, 128},  // a number: the nearer block
+        {"JACK", "many", AudioChoice::Automatic, 128},  // no number: the default
+        {"sdl", 256, AudioChoice::Sdl, 256},
+        {"jack", 1000, AudioChoice::Jack, 256},
+        {"", -1, AudioChoice::Automatic, 128},
     };
     for (const auto& c : cases) {
         {

@@ -90,22 +90,30 @@ public:
         return v.toObject();
     }
 
-    int wholeNumber(const QJsonValue& v, const QString& path) {
+    // `people`: the value's name for people where the path alone would not tell them
+    // ("Tone of step 5" for "panel.tone[4]").
+    int wholeNumber(const QJsonValue& v, const QString& path, const QString& people = {}) {
         if (failed()) return 0;
         const double d = v.toDouble();
         if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 1e9) {
-            fail(DocumentProblem::WrongType, QString("The value of “%1” is not a whole number.").arg(path));
+            fail(DocumentProblem::WrongType, QString("The value of %1 is not a whole number.").arg(named(path, people)));
             return 0;
         }
         return static_cast<int>(d);
     }
 
-    int inRange(const QJsonValue& v, const QString& path, int min, int max) {
-        const int n = wholeNumber(v, path);
+    int inRange(const QJsonValue& v, const QString& path, int min, int max, const QString& people = {}) {
+        const int n = wholeNumber(v, path, people);
         if (!failed() && (n < min || n > max))
-            fail(DocumentProblem::OutOfRange,
-                 QString("The value of “%1” is %2, outside its range %3 to %4.").arg(path).arg(n).arg(min).arg(max));
+            fail(DocumentProblem::OutOfRange, QString("The value of %1 is %2, outside its range %3 to %4.")
+                                                  .arg(named(path, people))
+                                                  .arg(n)
+                                                  .arg(min)
+                                                  .arg(max));
         return n;
+    }
+    static QString named(const QString& path, const QString& people) {
+        return people.isEmpty() ? QString("“%1”").arg(path) : QString("“%1” (%2)").arg(path, people);
     }
 
     QString text(const QJsonValue& v, const QString& path) {
@@ -127,7 +135,8 @@ void readPanel(Reader& r, const QJsonObject& panel, int version, PanelValues& va
         }
         const QJsonArray a = v.toArray();
         for (int i = 0; i < kSteps && !r.failed(); ++i)
-            values.steps[row][i] = r.inRange(a.at(i), QString("panel.%1[%2]").arg(name).arg(i), p.min, p.max);
+            values.steps[row][i] = r.inRange(a.at(i), QString("panel.%1[%2]").arg(name).arg(i), p.min, p.max,
+                                             QString("%1 of step %2").arg(QString::fromUtf8(p.name.data(), static_cast<int>(p.name.size()))).arg(i + 1));
     }
     for (size_t s = 0; s < kSingleSliderFields.size(); ++s) {
         const PanelParameter& p = *kSingleSliderParameters[s];

@@ -96,6 +96,11 @@ TEST_F(JackMidi, TheBaseNoteFromTheMenuMovesTheOctave) {
     ASSERT_TRUE(startWithMidi("dummy"));
     JackMidiSender keyboard;
     ASSERT_TRUE(plugIn(keyboard, "ks-test-keyboard"));
+    // The menu's first line names the port to connect to, and is no choice.
+    QAction* ports = menuItem("mnumidiports");
+    EXPECT_TRUE(ports->text().startsWith("JACK port ") || ports->text().contains(", JACK port ")) << ports->text().toStdString();
+    EXPECT_TRUE(ports->text().endsWith(":midi_in")) << ports->text().toStdString();
+    EXPECT_FALSE(ports->isEnabled());
     menuItem("mnubaseC3")->trigger();
     EXPECT_EQ(form->midi()->baseNote(), 48);
     keyboard.send({0x90, 48 + 4, 100});

@@ -2,10 +2,11 @@
 // own, killed at once (no goodbye), started again under the same name.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryFile>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -80,30 +81,45 @@ protected:
     void SetUp() override {
         if (qEnvironmentVariable("KS_JACK_SERVER_RUNNING") != "1")
             GTEST_SKIP() << "needs jackd, as scripts/test runs it";
-        // A server of this test's own: the suite's goes on undisturbed.
+        // A server of this test's own: the suite's goes on undisturbed. Always the same name: JACK
+        // keeps a killed server's place in its registry (eight places for the whole machine) and
+        // gives it back only to a server of the same name, so a name per run would use them up.
         previous_ = qgetenv("JACK_DEFAULT_SERVER");
-        name_ = QString("ks-fallback-%1").arg(QCoreApplication::applicationPid());
+        name_ = "ks-fallback-test";
         qputenv("JACK_DEFAULT_SERVER", name_.toUtf8());
     }
     void TearDown() override {
         stopServer();
         if (!name_.isEmpty()) qputenv("JACK_DEFAULT_SERVER", previous_);
     }
+    // False, with what the server said in `why`, when it did not start.
     bool startServer() {
         server_ = std::make_unique<QProcess>();
+        // Into a file, not a pipe nobody reads: a server that says much would wait on it.
+        server_->setProcessChannelMode(QProcess::MergedChannels);
+        server_->setStandardOutputFile(log_.fileName());
         server_->start("jackd", {"--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"});
-        return server_->waitForStarted(10000) && waitUntil([] { return JackAudioDevice::serverRuns(); });
+        if (server_->waitForStarted(10000) && waitUntil([] { return JackAudioDevice::serverRuns(); })) return true;
+        QFile said(log_.fileName());
+        why = said.open(QIODevice::ReadOnly) ? said.readAll().right(600).toStdString() : std::string("(no log)");
+        return false;
     }
     void killServer() {
         server_->kill();  // no goodbye: as a server that crashed
         server_->waitForFinished(10000);
     }
+    // Ended as a server is meant to end, so that it leaves JACK's registry.
     void stopServer() {
         if (!server_) return;
-        if (server_->state() != QProcess::NotRunning) killServer();
+        if (server_->state() != QProcess::NotRunning) {
+            server_->terminate();
+            if (!server_->waitForFinished(10000)) killServer();
+        }
         server_.reset();
     }
 
+    std::string why;
+    QTemporaryFile log_;
     QByteArray previous_;
     QString name_;
     std::unique_ptr<QProcess> server_;
@@ -118,7 +134,8 @@ std::int64_t engineSamples(Synth& synth) {
 // the same name, when a server runs again; the fallback is closed then. The engine's timeline
 // goes on throughout.
 TEST_F(JackFallback, AServerThatGoesAwayHandsTheSoundToTheFallbackAndBack) {
-    ASSERT_TRUE(startServer()) << "jackd did not start";
+    ASSERT_TRUE(log_.open());
+    ASSERT_TRUE(startServer()) << "jackd did not start: " << why;
     Shared fallback;
     auto device = std::make_unique<JackAudioDevice>([&fallback] { return std::make_unique<PacedDevice>(fallback); },
                                                     "ks-test-fallback");
@@ -144,7 +161,7 @@ TEST_F(JackFallback, AServerThatGoesAwayHandsTheSoundToTheFallbackAndBack) {
     seen = engineSamples(synth);
     ASSERT_TRUE(waitUntil([&] { return engineSamples(synth) > seen + 22050; })) << "the fallback stalled";
 
-    ASSERT_TRUE(startServer()) << "jackd did not start again";
+    ASSERT_TRUE(startServer()) << "jackd did not start again: " << why;
     gap.restart();
     ASSERT_TRUE(waitUntil([&] { return jack->onJack(); })) << "the sound never came back to JACK";
     reportFigure("JACK server up again to the sound back on it: " + std::to_string(gap.nsecsElapsed() / 1e6) + " ms");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program on a private JACK server (dummy backend, 48 kHz) at a 128-frame period for ten
-# minutes (or $1 seconds) beside a reference client that only copies silence, after as long
-# with the reference alone: prints the xruns of both and the program's share of the cycle
+# minutes (or $1 seconds) beside a reference client that only copies silence, in turns of 5 s
+# with a second such client in its place: prints the xruns of both and the program's share of the cycle
 # (JACK's DSP load) as FIGURE lines.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"

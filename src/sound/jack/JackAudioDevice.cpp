@@ -1,6 +1,8 @@
 #include "sound/jack/JackAudioDevice.h"
 
 #include <jack/jack.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -104,6 +106,7 @@ bool JackAudioDevice::open(AudioSource* source) {
 bool JackAudioDevice::openClient() {
     jack_client_t* client = openQuietly(name_);
     if (!client) return false;
+    serverRealTime_.store(jack_is_realtime(client) != 0);
     const auto rate = static_cast<int>(jack_get_sample_rate(client));
     auto stream = std::make_unique<ResampledStream>(rate, kMaxPeriod);
     jack_port_t* midi = jack_port_register(client, kMidiPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput | JackPortIsTerminal, 0);
@@ -111,6 +114,7 @@ bool JackAudioDevice::openClient() {
     jack_port_t* right = jack_port_register(client, kRightPortName, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput | JackPortIsTerminal, 0);
     if (!stream->ok() || !midi || !left || !right || jack_set_process_callback(client, &JackAudioDevice::process, this) != 0 ||
         jack_set_xrun_callback(client, &JackAudioDevice::xrun, this) != 0 ||
+        jack_set_thread_init_callback(client, &JackAudioDevice::threadStarts, this) != 0 ||
         jack_set_port_connect_callback(client, &JackAudioDevice::portConnect, this) != 0) {
         jack_client_close(client);
         return false;
@@ -209,6 +213,17 @@ int JackAudioDevice::process(std::uint32_t frames, void* arg) {
     self->gate_.leave();
     self->cycles_.fetch_add(1, std::memory_order_relaxed);
     return 0;
+}
+
+// A server that runs without real-time scheduling gives its clients' threads none either: the
+// thread that renders asks for it itself, where the system allows, as the desktop stream's does.
+// Once, as the thread starts, outside the cycle.
+void JackAudioDevice::threadStarts(void* arg) {
+    auto* self = static_cast<JackAudioDevice*>(arg);
+    if (self->serverRealTime_.load()) return;
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
 int JackAudioDevice::xrun(void* arg) {

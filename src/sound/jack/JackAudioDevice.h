@@ -100,6 +100,7 @@ private:
     void leaveMidi();
     static int process(std::uint32_t frames, void* self);
     static int xrun(void* self);
+    static void threadStarts(void* self);
     static void shutdown(void* self);
     static void portConnect(std::uint32_t a, std::uint32_t b, int connected, void* self);
 
@@ -125,6 +126,7 @@ private:
 
     std::atomic<bool> onJack_{false};
     std::atomic<bool> serverGone_{false};
+    std::atomic<bool> serverRealTime_{false};  // the server gives the cycle's thread real-time scheduling itself
     std::atomic<bool> released_{false};
     std::atomic<bool> closing_{false};
     std::atomic<bool> opened_{false};

@@ -184,9 +184,9 @@ TEST(DocumentVersions, ReasonNamesTheValueByTheKeyOfTheFileBeingRead) {
         const char* reason;  // %1: the key
     } cases[] = {
         {"tone 30", 0, [](QJsonObject& p, const QString& k) { QJsonArray a = p.value(k).toArray(); a.replace(3, 30); p.insert(k, a); },
-         DocumentProblem::OutOfRange, "The value of “panel.%1[3]” is 30, outside its range 0 to 24."},
+         DocumentProblem::OutOfRange, "The value of “panel.%1[3]” (Tone of step 4) is 30, outside its range 0 to 24."},
         {"decay a fraction", 7, [](QJsonObject& p, const QString& k) { QJsonArray a = p.value(k).toArray(); a.replace(31, 2.5); p.insert(k, a); },
-         DocumentProblem::WrongType, "The value of “panel.%1[31]” is not a whole number."},
+         DocumentProblem::WrongType, "The value of “panel.%1[31]” (Decay of step 32) is not a whole number."},
         {"wave 2 of 31 steps", 2, [](QJsonObject& p, const QString& k) { QJsonArray a = p.value(k).toArray(); a.removeLast(); p.insert(k, a); },
          DocumentProblem::WrongType, "“panel.%1” is not a list of 32 values."},
         {"no AM speed 2", 4, [](QJsonObject& p, const QString& k) { p.remove(k); }, DocumentProblem::MissingValue,

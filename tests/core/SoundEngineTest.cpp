@@ -185,6 +185,20 @@ struct RealTimeFake : test::FakeAudioDevice {
     bool realTime() const override { return true; }
 };
 std::int64_t fakeNowNs = 0;
+
+// Plays on a wall clock the test sets, every step a 4 ms note of shape "2" (-A or 0).
+bool startShortNotesOnTheFakeClock(Synth& synth) {
+    synth.engine().setWallClock([] { return fakeNowNs; });
+    fakeNowNs = 0;
+    if (!synth.InitAudio(0)) return false;
+    synth.startPlayback();
+    synth.applyStartValues();
+    for (int i = 0; i < kSteps; ++i) {
+        synth.panel.Slidertl1[i].setValue(1);
+        synth.panel.slider1[i].setValue(25);
+    }
+    return true;
+}
 }  // namespace
 
 // Something that happens at wall time t is heard one block later, on the first millisecond
@@ -192,15 +206,7 @@ std::int64_t fakeNowNs = 0;
 // more than a millisecond late.
 TEST(SoundEngine, EventsLandOneBlockAfterTheyHappenOnTheirOwnMillisecond) {
     Synth synth(std::make_unique<RealTimeFake>());
-    synth.engine().setWallClock([] { return fakeNowNs; });
-    fakeNowNs = 0;
-    ASSERT_TRUE(synth.InitAudio(0));
-    synth.startPlayback();
-    synth.applyStartValues();
-    for (int i = 0; i < kSteps; ++i) {
-        synth.panel.Slidertl1[i].setValue(1);  // shape "2": -A or 0
-        synth.panel.slider1[i].setValue(25);   // 4 ms notes
-    }
+    ASSERT_TRUE(startShortNotesOnTheFakeClock(synth));
     constexpr int kBlock = 256;
     const double blockNs = kBlock * 1e9 / SoundEngine::kRate;
     const double nsPerSample = 1e9 / SoundEngine::kRate;
@@ -266,15 +272,7 @@ std::int64_t firstMsAtOrAfter(std::int64_t sample) {
 // during a period, one period later, on its own millisecond (the map's rounding may move it by one).
 TEST(SoundEngine, OnADevicesPeriodsTimelineEventsLandOnTheirSampleAndTheWindowsOnePeriodLater) {
     Synth synth(std::make_unique<RealTimeFake>());
-    synth.engine().setWallClock([] { return fakeNowNs; });
-    fakeNowNs = 0;
-    ASSERT_TRUE(synth.InitAudio(0));
-    synth.startPlayback();
-    synth.applyStartValues();
-    for (int i = 0; i < kSteps; ++i) {
-        synth.panel.Slidertl1[i].setValue(1);  // shape "2": -A or 0
-        synth.panel.slider1[i].setValue(25);   // 4 ms notes
-    }
+    ASSERT_TRUE(startShortNotesOnTheFakeClock(synth));
     KeepAll tap;
     synth.engine().setTap(&tap);
     SoundEngine& engine = synth.engine();

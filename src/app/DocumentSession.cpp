@@ -64,7 +64,7 @@ DocumentSession::DocumentSession(Synth& synth, DrawingBoard& board, QObject* par
     // The store's thread hands each outcome to this object's thread. The store is a member:
     // its thread has ended before this object goes, so nothing arrives after.
     store_.onWritten([this](const QString& error) {
-        QMetaObject::invokeMethod(this, [this, error] { written(error); }, Qt::QueuedConnection);
+        fromStore_.post([this, error] { written(error); });
     });
 }
 
@@ -81,9 +81,7 @@ void DocumentSession::start() {
     committedValues_ = startValues_ = currentValues();
     committedBoard_ = startBoard_ = currentBoard();
     store_.findEarlier([this](std::vector<sessions::Earlier> earlier) {
-        QMetaObject::invokeMethod(
-            this, [this, earlier = std::move(earlier)]() mutable { earlierFound(std::move(earlier)); },
-            Qt::QueuedConnection);
+        fromStore_.post([this, earlier = std::move(earlier)]() mutable { earlierFound(std::move(earlier)); });
     });
 }
 

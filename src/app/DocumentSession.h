@@ -13,6 +13,7 @@
 #include "document/SessionStore.h"
 #include "document/StateCommand.h"
 #include "engine/Synth.h"
+#include "ui/ThreadHandOff.h"
 
 namespace ks {
 
@@ -132,6 +133,7 @@ private:
     bool inStroke_ = false;
     bool restoring_ = false;
     QString path_;
+    ThreadHandOff fromStore_{this};  // before the store: its thread ends first
     SessionStore store_;
     QTimer keepTimer_;
     bool unkept_ = false;       // changes since the session was last kept

@@ -1,6 +1,5 @@
 #include "app/TerminationSignals.h"
 
-#include <QMetaObject>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -70,23 +69,20 @@ void TerminationSignals::watch() {
 void TerminationSignals::handle(int signal) {
     const Clock::time_point received = Clock::now();
     turn_ = Turn::Waiting;
-    QMetaObject::invokeMethod(
-        this,
-        [this, signal] {
-            Turn waiting = Turn::Waiting;
-            {
-                std::lock_guard lock(turnMutex);
-                if (!turn_.compare_exchange_strong(waiting, Turn::UiThread)) return;  // the watcher took over
-            }
-            turnChanged.notify_all();
-            onSignal_(signal);
-            {
-                std::lock_guard lock(turnMutex);
-                turn_ = Turn::UiThreadDone;
-            }
-            turnChanged.notify_all();
-        },
-        Qt::QueuedConnection);
+    toUiThread_.post([this, signal] {
+        Turn waiting = Turn::Waiting;
+        {
+            std::lock_guard lock(turnMutex);
+            if (!turn_.compare_exchange_strong(waiting, Turn::UiThread)) return;  // the watcher took over
+        }
+        turnChanged.notify_all();
+        onSignal_(signal);
+        {
+            std::lock_guard lock(turnMutex);
+            turn_ = Turn::UiThreadDone;
+        }
+        turnChanged.notify_all();
+    });
 
     std::unique_lock lock(turnMutex);
     turnChanged.wait_until(lock, received + std::chrono::milliseconds(kUiGraceMs), [this] { return turn_ != Turn::Waiting; });

@@ -4,6 +4,8 @@
 #include <functional>
 #include <thread>
 
+#include "ui/ThreadHandOff.h"
+
 namespace ks {
 
 // SIGTERM, SIGINT and SIGHUP, honoured even while the user-interface thread is busy. A
@@ -35,6 +37,7 @@ private:
     std::function<void(int)> onSignal_;
     std::function<void(int)> whileBusy_;
     std::atomic<Turn> turn_{Turn::Waiting};
+    ThreadHandOff toUiThread_{this};
     std::thread watcher_;
 };
 

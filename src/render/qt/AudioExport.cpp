@@ -1,6 +1,5 @@
 #include "render/qt/AudioExport.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
 namespace ks {
@@ -22,7 +21,7 @@ void AudioExport::start() {
             values_, length_, path_.toStdString(), [this](double f) { progress_.store(f, std::memory_order_relaxed); },
             &cancel_);
         // Told on the owner's thread; a destructor waiting in join() means nobody listens any more.
-        QMetaObject::invokeMethod(this, [this, outcome] { emit finished(outcome); }, Qt::QueuedConnection);
+        toOwner_.post([this, outcome] { emit finished(outcome); });
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "document/PanelValues.h"
 #include "render/RenderToFile.h"
+#include "ui/ThreadHandOff.h"
 
 namespace ks {
 
@@ -32,6 +33,7 @@ private:
     QString path_;
     std::atomic<bool> cancel_{false};
     std::atomic<double> progress_{0};
+    ThreadHandOff toOwner_{this};
     std::thread worker_;
 };
 

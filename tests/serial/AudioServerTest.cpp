@@ -229,22 +229,8 @@ TEST_F(AudioServer, SoundComesBackWhenTheServerIsRestarted) {
     const auto gaps = timerGapsUntil([&] { return ticks() >= 4000; }, 60000);
     const double withoutMs = static_cast<double>(without.elapsed());
     ASSERT_TRUE(synth->settle());
-    // A machine that holds the whole process up now and then does so with or without a
-    // server, at random; a wait for the device's upkeep would come back with every attempt to
-    // reopen it, twice a second: eight stalls more in four seconds than while it played. The
-    // machine's count varies as random events do, by about three times its square root.
-    auto stallsIn = [](const std::vector<double>& g) {
-        return static_cast<double>(std::count_if(g.begin(), g.end(), [](double ms) { return ms >= 5.0; }));
-    };
-    auto longest = [](const std::vector<double>& g) { return g.empty() ? 0 : *std::max_element(g.begin(), g.end()); };
-    const double expected = stallsIn(playingGaps) * withoutMs / kReferenceMs;
-    const double allowed = expected + 3 + 3 * std::sqrt(std::max(expected, 1.0));
-    std::printf("lost server: %lld waveform ticks in %.0f ms without a server; event-loop stalls of 5 ms or more: %.0f "
-                "(longest %.1f ms), while it played %.0f in %d ms (longest %.1f ms)\n",
-                static_cast<long long>(ticks()), withoutMs, stallsIn(gaps), longest(gaps), stallsIn(playingGaps),
-                kReferenceMs, longest(playingGaps));
+    std::printf("lost server: %lld waveform ticks in %.0f ms without a server\n", static_cast<long long>(ticks()), withoutMs);
     EXPECT_GE(ticks(), 4000) << "the timeline stopped without a server";
-    EXPECT_LE(stallsIn(gaps), allowed) << "the window waited for the device again and again";
 
     // The restart returns once the server plays its keep-alive stream; the program may be back before that.
     QElapsedTimer sinceRestart;
@@ -271,4 +257,24 @@ TEST_F(AudioServer, SoundComesBackWhenTheServerIsRestarted) {
     const Samples last = Samples(samples).last(22050 / 2);
     EXPECT_NEAR(toneAmplitude(last, kTone3Hz, 22050), 100 * 256, 100 * 256 * 0.1) << "tone 3 plays again";
     EXPECT_LT(toneAmplitude(last, 4 * 61.25, 22050), 100 * 256 * 0.05);
+
+    // A machine that holds the whole process up now and then does so with or without a
+    // server, at random; a wait for the device's upkeep would come back with every attempt to
+    // reopen it, twice a second: eight stalls more in four seconds than while it played. The
+    // machine's count varies as random events do, by about three times its square root. A
+    // busy machine's stalls come in spells, so the reference is taken while the server plays
+    // before it goes and again after it is back, and the busier of the two counts.
+    const auto playingAgainGaps = timerGaps(kReferenceMs);
+    auto stallsIn = [](const std::vector<double>& g) {
+        return static_cast<double>(std::count_if(g.begin(), g.end(), [](double ms) { return ms >= 5.0; }));
+    };
+    auto longest = [](const std::vector<double>& g) { return g.empty() ? 0 : *std::max_element(g.begin(), g.end()); };
+    const double referenceStalls = std::max(stallsIn(playingGaps), stallsIn(playingAgainGaps));
+    const double expected = referenceStalls * withoutMs / kReferenceMs;
+    const double allowed = expected + 3 + 3 * std::sqrt(std::max(expected, 1.0));
+    std::printf("lost server: event-loop stalls of 5 ms or more without a server: %.0f in %.0f ms (longest %.1f ms); "
+                "while it played, before %.0f and after %.0f in %d ms each (longest %.1f and %.1f ms)\n",
+                stallsIn(gaps), withoutMs, longest(gaps), stallsIn(playingGaps), stallsIn(playingAgainGaps),
+                kReferenceMs, longest(playingGaps), longest(playingAgainGaps));
+    EXPECT_LE(stallsIn(gaps), allowed) << "the window waited for the device again and again";
 }

@@ -86,6 +86,10 @@ struct SdlAudioDevice::State {
     void upkeep();
     void keepTime();
     bool sleep(std::chrono::milliseconds d);  // false: closing
+    bool sleepUntilLost();                     // false: closing
+    // Under the lock the sleepers wait with, so none misses it.
+    void markLost();
+    void endThreads();
 };
 
 void SdlAudioDevice::State::render(void* user, std::int16_t* out, int frames) {
@@ -180,6 +184,31 @@ bool SdlAudioDevice::State::sleep(std::chrono::milliseconds d) {
     return !wake.wait_for(lock, d, [this] { return closing.load(); });
 }
 
+// While a stream plays, the timeline's thread has nothing to do: it sleeps until the stream
+// is found lost rather than waking every few milliseconds to look.
+bool SdlAudioDevice::State::sleepUntilLost() {
+    std::unique_lock<std::mutex> lock(wakeLock);
+    // Both are set under the lock, so no wake-up is missed; the bound is only a safety net.
+    wake.wait_for(lock, kWatchEvery * 10, [this] { return closing.load() || lost.load(); });
+    return !closing.load();
+}
+
+void SdlAudioDevice::State::endThreads() {
+    {
+        std::lock_guard<std::mutex> lock(wakeLock);
+        closing.store(true);
+    }
+    wake.notify_all();
+}
+
+void SdlAudioDevice::State::markLost() {
+    {
+        std::lock_guard<std::mutex> lock(wakeLock);
+        lost.store(true);
+    }
+    wake.notify_all();
+}
+
 // Watches the stream and reopens it. Holds the backend's lock only for its calls, and finds
 // out after each one whether the device was closed meanwhile: an open that returns after the
 // window gave up on it is closed here.
@@ -206,7 +235,7 @@ void SdlAudioDevice::State::upkeep() {
         if (closing.load()) break;
         if (!lost.load()) {
             if (!backend->stopped(streamId)) continue;
-            lost.store(true);
+            markLost();
         }
         const auto now = std::chrono::steady_clock::now();
         if (now - lastAttempt < kReopenEvery || released.load()) continue;
@@ -225,6 +254,7 @@ void SdlAudioDevice::State::keepTime() {
     while (sleep(kLostEvery)) {
         if (!lost.load()) {
             lastNs = 0;
+            if (!sleepUntilLost()) break;
             continue;
         }
         const std::int64_t now = nowNs();
@@ -287,9 +317,10 @@ bool SdlAudioDevice::open(AudioSource* source) {
     if (!s.wake.wait_for(lock, kFirstOpenWait, [&s] { return s.firstOpen != State::FirstOpen::Pending; })) {
         s.gaveUp = true;
         s.lost.store(true);
+        s.wake.notify_all();
     } else if (s.firstOpen == State::FirstOpen::Refused) {
-        lock.unlock();
         s.closing.store(true);
+        lock.unlock();
         s.wake.notify_all();
         clock_.join();
         upkeep_.join();
@@ -313,8 +344,7 @@ void SdlAudioDevice::releaseBuffer(int /*index*/) {
 void SdlAudioDevice::close() {
     State& s = *state_;
     s.released.store(true);
-    s.closing.store(true);
-    s.wake.notify_all();
+    s.endThreads();
     s.gate.shut();
     if (clock_.joinable()) clock_.join();
     // The upkeep holds the lock only inside a call into the backend. One that is still in the

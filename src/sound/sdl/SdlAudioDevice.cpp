@@ -10,7 +10,7 @@
 #include <sched.h>
 
 #include "sound/RenderGate.h"
-#include "sound/sdl/SdlStreamBackend.h"
+#include "sound/sdl/DesktopStreamBackend.h"
 
 namespace ks {
 namespace {
@@ -283,7 +283,7 @@ void SdlAudioDevice::State::keepTime() {
 
 SdlAudioDevice::SdlAudioDevice() : SdlAudioDevice(Options{}) {}
 
-SdlAudioDevice::SdlAudioDevice(Options options) : SdlAudioDevice(std::make_unique<SdlStreamBackend>(), options) {}
+SdlAudioDevice::SdlAudioDevice(Options options) : SdlAudioDevice(std::make_unique<DesktopStreamBackend>(), options) {}
 
 SdlAudioDevice::SdlAudioDevice(std::unique_ptr<AudioStreamBackend> backend)
     : SdlAudioDevice(std::move(backend), Options{}) {}

@@ -103,34 +103,50 @@ void ScopeView::prepare(qreal dpr) {
     const QRect a = area();
     canvas_ = QImage(QSize(deviceStart(a.width(), dpr), deviceStart(a.height(), dpr)), QImage::Format_RGB32);
     canvas_.setDevicePixelRatio(dpr);
+    canvasHolds_ = false;
+}
+
+// Points are set straight into the pixels: a few hundred a frame, no painter needed.
+void ScopeView::plot(const std::vector<QPoint>& points, QRgb colour) {
+    const qreal dpr = canvas_.devicePixelRatio();
+    const int w = canvas_.width(), h = canvas_.height();
+    auto* bits = canvas_.bits();
+    const auto stride = canvas_.bytesPerLine();
+    for (const QPoint& pt : points) {
+        const int x0 = deviceStart(pt.x(), dpr), x1 = deviceStart(pt.x() + 1, dpr);
+        const int y0 = deviceStart(pt.y(), dpr), y1 = deviceStart(pt.y() + 1, dpr);
+        for (int y = std::max(y0, 0); y < std::min(y1, h); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+            for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) row[x] = colour;
+        }
+    }
 }
 
 void ScopeView::render() {
-    const qreal dpr = canvas_.devicePixelRatio();
-    canvas_.fill(background());
-    if (isScope()) {
-        // Points are set straight into the pixels: a few hundred a frame, no painter needed.
-        const QRgb green = toQColor(colours::green).rgb();
-        const int w = canvas_.width(), h = canvas_.height();
-        for (const QPoint& pt : shown_.points) {
-            const int x0 = deviceStart(pt.x(), dpr), x1 = deviceStart(pt.x() + 1, dpr);
-            const int y0 = deviceStart(pt.y(), dpr), y1 = deviceStart(pt.y() + 1, dpr);
-            for (int y = std::max(y0, 0); y < std::min(y1, h); ++y) {
-                auto* row = reinterpret_cast<QRgb*>(canvas_.scanLine(y));
-                for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) row[x] = green;
+    if (canvasHolds_ && rendered_ == shown_) return;
+    if (isScope() && canvasHolds_) {
+        // The canvas is the background and the old points: those go, the new ones come.
+        plot(rendered_.points, background().rgb());
+        plot(shown_.points, toQColor(colours::green).rgb());
+    } else if (isScope()) {
+        canvas_.fill(background());
+        plot(shown_.points, toQColor(colours::green).rgb());
+    } else {
+        canvas_.fill(background());
+        if (shown_.meterDrawn) {
+            QPainter p(&canvas_);
+            p.setPen(QPen(shown_.meterColour, kMeterPenWidth, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(0, 0), QPointF(shown_.meterLength, 0));
+            if (shown_.meterLength == 0) {
+                // A line of no length still leaves its round end behind.
+                p.setPen(Qt::NoPen);
+                p.setBrush(shown_.meterColour);
+                p.drawEllipse(QPointF(0, 0), kMeterHalfWidth, kMeterHalfWidth);
             }
         }
-    } else if (shown_.meterDrawn) {
-        QPainter p(&canvas_);
-        p.setPen(QPen(shown_.meterColour, kMeterPenWidth, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(0, 0), QPointF(shown_.meterLength, 0));
-        if (shown_.meterLength == 0) {
-            // A line of no length still leaves its round end behind.
-            p.setPen(Qt::NoPen);
-            p.setBrush(shown_.meterColour);
-            p.drawEllipse(QPointF(0, 0), kMeterHalfWidth, kMeterHalfWidth);
-        }
     }
+    rendered_ = shown_;
+    canvasHolds_ = true;
 }
 
 void ScopeView::paintEvent(QPaintEvent* e) {

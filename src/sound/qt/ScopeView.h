@@ -52,6 +52,7 @@ private:
     QColor background() const;
     void prepare(qreal dpr);   // the frame picture and the drawing canvas at this pixel ratio
     void render();             // the shown picture into the canvas
+    void plot(const std::vector<QPoint>& points, QRgb colour);
 
     const ScopeDisplay& display_;
     DisplayBox box_;
@@ -59,6 +60,9 @@ private:
     bool refreshed_ = false;
     QPixmap frame_;   // background and border
     QImage canvas_;   // the drawing area, in device pixels
+    // What the canvas holds: a scope's new points only need the old ones taken away.
+    Picture rendered_;
+    bool canvasHolds_ = false;
 };
 
 }  // namespace ks

@@ -48,6 +48,7 @@ bool PulseStreamBackend::startUp() {
     if (context_) return !contextGone_.load();
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) return false;
+    pa_threaded_mainloop_set_name(loop_, "PulseOutput");  // before it starts, or it keeps the library's name
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), kClientName);
     if (!context_) {
         shutDown();
@@ -61,7 +62,6 @@ bool PulseStreamBackend::startUp() {
         shutDown();
         return false;
     }
-    pa_threaded_mainloop_set_name(loop_, "PulseOutput");
     pa_threaded_mainloop_lock(loop_);
     const bool ready = answered([this] { return contextAnswer(context_); });
     pa_threaded_mainloop_unlock(loop_);

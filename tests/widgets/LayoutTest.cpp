@@ -206,7 +206,9 @@ TEST_F(Layout, BoxesShowExactlyTheLastTick) {
 
 TEST_F(Layout, MeterLineLengthAndBandColour) {
     struct Case { std::int16_t value; QColor colour; };
-    const Case cases[] = {{0, kGreen}, {75, kGreen}, {76, kYellow}, {95, kYellow}, {96, kRed}, {150, kRed}};
+    // Twice over: the second time each line is one the box has drawn before.
+    const Case cases[] = {{0, kGreen},  {75, kGreen}, {76, kYellow}, {95, kYellow}, {96, kRed}, {150, kRed},
+                          {75, kGreen}, {0, kGreen},  {150, kRed},   {76, kYellow}, {96, kRed}, {95, kYellow}};
     for (const auto& c : cases) {
         synth->display.clear(DisplayBox::Picture2);
         synth->display.DrawMeter(c.value, DisplayBox::Picture2);

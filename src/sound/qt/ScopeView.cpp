@@ -104,6 +104,7 @@ void ScopeView::prepare(qreal dpr) {
     canvas_ = QImage(QSize(deviceStart(a.width(), dpr), deviceStart(a.height(), dpr)), QImage::Format_RGB32);
     canvas_.setDevicePixelRatio(dpr);
     canvasHolds_ = false;
+    meterLines_.clear();
 }
 
 // Points are set straight into the pixels: a few hundred a frame, no painter needed.
@@ -131,18 +132,29 @@ void ScopeView::render() {
     } else if (isScope()) {
         canvas_.fill(background());
         plot(shown_.points, toQColor(colours::green).rgb());
-    } else {
+    } else if (!shown_.meterDrawn) {
         canvas_.fill(background());
-        if (shown_.meterDrawn) {
-            QPainter p(&canvas_);
-            p.setPen(QPen(shown_.meterColour, kMeterPenWidth, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(QPointF(0, 0), QPointF(shown_.meterLength, 0));
-            if (shown_.meterLength == 0) {
-                // A line of no length still leaves its round end behind.
-                p.setPen(Qt::NoPen);
-                p.setBrush(shown_.meterColour);
-                p.drawEllipse(QPointF(0, 0), kMeterHalfWidth, kMeterHalfWidth);
+    } else {
+        const quint64 key = (static_cast<quint64>(shown_.meterColour.rgba()) << 32) |
+                            static_cast<quint32>(shown_.meterLength);
+        auto line = meterLines_.constFind(key);
+        if (line == meterLines_.constEnd()) {
+            if (meterLines_.size() >= kMeterLinesKept) meterLines_.clear();
+            canvas_.fill(background());
+            {
+                QPainter p(&canvas_);
+                p.setPen(QPen(shown_.meterColour, kMeterPenWidth, Qt::SolidLine, Qt::RoundCap));
+                p.drawLine(QPointF(0, 0), QPointF(shown_.meterLength, 0));
+                if (shown_.meterLength == 0) {
+                    // A line of no length still leaves its round end behind.
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(shown_.meterColour);
+                    p.drawEllipse(QPointF(0, 0), kMeterHalfWidth, kMeterHalfWidth);
+                }
             }
+            line = meterLines_.insert(key, canvas_.copy());
+        } else {
+            canvas_ = *line;  // shared until the canvas is next written
         }
     }
     rendered_ = shown_;

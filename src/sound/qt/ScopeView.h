@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
@@ -63,6 +64,10 @@ private:
     // What the canvas holds: a scope's new points only need the old ones taken away.
     Picture rendered_;
     bool canvasHolds_ = false;
+    // A meter's few hundred possible lines, each drawn by the painter once: stroking a round-ended
+    // pen costs more than the rest of a frame.
+    static constexpr qsizetype kMeterLinesKept = 1024;
+    QHash<quint64, QImage> meterLines_;
 };
 
 }  // namespace ks

@@ -17,23 +17,16 @@
 
 #include "sound/pulse/PulseStreamBackend.h"
 #include "sound/sdl/DesktopStreamBackend.h"
+#include "ThreadWaits.h"
 
 using namespace ks;
+using ks::test::waitUntil;
 
 namespace {
 
 bool serverRunning() {
     const char* running = std::getenv("KS_PULSE_SERVER_RUNNING");
     return running && std::string(running) == "1";
-}
-
-bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 struct Counting {

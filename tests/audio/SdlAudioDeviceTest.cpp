@@ -23,8 +23,10 @@
 #include "engine/Synth.h"
 #include "sound/AudioOutput.h"
 #include "sound/sdl/SdlAudioDevice.h"
+#include "ThreadWaits.h"
 
 using namespace ks;
+using ks::test::waitUntil;
 
 namespace {
 
@@ -44,16 +46,6 @@ struct DiskDriver {
     }
     ~DiskDriver() { std::remove(file.c_str()); }
 };
-
-// Waits, up to a deadline far beyond what a quiet machine needs, until `done` holds.
-bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Plays the loops as they are, with no engine in front.
 struct LoopsOnly : AudioSource {

@@ -1,6 +1,9 @@
 #include "sound/WaveformGenerator.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sound/Rounding.h"
 
@@ -9,8 +12,18 @@ namespace {
 
 // Stores round(sample + 128) if it is a byte; otherwise the old byte stays and sounds on.
 inline void storeByte(std::uint8_t& slot, float sample) {
-    const double v = roundHalfEven(static_cast<double>(sample) + 128);
-    if (v >= 0 && v <= 255) slot = static_cast<std::uint8_t>(v);
+    const double v = static_cast<double>(sample) + 128;
+#if defined(__SSE2__)
+    // Only values that round into a byte are converted, so the processor's own conversion
+    // (to nearest, halves to even) needs no check for overflow; NaN fails the test.
+    if (v >= -0.5 && v <= 255.5) {
+        const int rounded = _mm_cvtsd_si32(_mm_set_sd(v));
+        if (rounded >= 0 && rounded <= 255) slot = static_cast<std::uint8_t>(rounded);
+    }
+#else
+    const double rounded = roundHalfEven(v);
+    if (rounded >= 0 && rounded <= 255) slot = static_cast<std::uint8_t>(rounded);
+#endif
 }
 
 inline void raisePeak(std::int16_t& peak, float sample) {

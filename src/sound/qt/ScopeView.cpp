@@ -169,8 +169,13 @@ void ScopeView::paintEvent(QPaintEvent* e) {
     prepare(devicePixelRatioF());
     render();
     QPainter p(this);
-    p.setClipRegion(e->region());
-    p.drawPixmap(0, 0, frame_);
+    // A frame's repaint lies inside the drawing area: the border is only copied when exposed.
+    const QRegion border = e->region().subtracted(area());
+    if (!border.isEmpty()) {
+        p.setClipRegion(border);
+        p.drawPixmap(0, 0, frame_);
+    }
+    p.setClipRegion(e->region() & area());
     p.drawImage(area().topLeft(), canvas_);
 }
 

@@ -60,11 +60,16 @@ protected:
     }
     // What the disk driver wrote, laid on the engine's timeline: sample i is the timeline's
     // sample i. The stream starts later on it when its first open was answered after the
-    // timeline had begun (a busy machine), earlier by the silence it gave before taking over.
+    // timeline had begun (a busy machine), earlier by the silence it gave before taking over,
+    // and earlier still by the blocks of silence SDL wrote of its own between opening the
+    // device and starting it (a busy machine again: the opening thread held up in between).
     std::vector<std::int16_t> recording() {
-        const std::int64_t start = sdl->firstStreamStart();
+        const std::int64_t streamStart = sdl->firstStreamStart();
         closeWindow();
         auto file = readRawS16(recordingPath());
+        const std::int64_t beforeStarted = static_cast<std::int64_t>(file.size()) - sdl->framesCalledBack();
+        EXPECT_GE(beforeStarted, 0) << "the file holds less than the callbacks gave";
+        const std::int64_t start = streamStart - std::max<std::int64_t>(beforeStarted, 0);
         if (start > 0) file.insert(file.begin(), static_cast<std::size_t>(start), std::int16_t{0});
         if (start < 0) file.erase(file.begin(), file.begin() + std::min<std::int64_t>(-start, static_cast<std::int64_t>(file.size())));
         return file;

@@ -60,6 +60,7 @@ struct SdlAudioDevice::State {
     std::atomic<bool> streamBegan{false};        // the current stream has rendered
     std::atomic<std::int64_t> silentBeforeBegin{0};  // frames the current stream gave as silence first
     std::atomic<std::int64_t> firstStreamStart{-1};
+    std::atomic<std::int64_t> calledBack{0};  // frames every callback was asked for
 
     bool takeTurn() { return !renderTurn.exchange(true, std::memory_order_acquire); }
     void leaveTurn() { renderTurn.store(false, std::memory_order_release); }
@@ -94,6 +95,7 @@ struct SdlAudioDevice::State {
 
 void SdlAudioDevice::State::render(void* user, std::int16_t* out, int frames) {
     auto* s = static_cast<State*>(user);
+    s->calledBack.fetch_add(frames, std::memory_order_relaxed);
     if (s->raisePriority.exchange(false, std::memory_order_relaxed)) s->prioritise();
     if (!s->gate.enter()) {
         s->giveSilence(out, frames);
@@ -387,6 +389,7 @@ bool SdlAudioDevice::isLost() const { return !state_->hasStream.load() || state_
 int SdlAudioDevice::reopenCount() const { return state_->reopens.load(); }
 std::int64_t SdlAudioDevice::blocksRenderedWhileLost() const { return state_->lostBlocks.load(); }
 std::int64_t SdlAudioDevice::firstStreamStart() const { return state_->firstStreamStart.load(); }
+std::int64_t SdlAudioDevice::framesCalledBack() const { return state_->calledBack.load(); }
 int SdlAudioDevice::audioThreadPolicy() const { return state_->policy.load(); }
 int SdlAudioDevice::audioThreadPriority() const { return state_->priority.load(); }
 

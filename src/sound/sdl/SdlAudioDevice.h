@@ -77,6 +77,10 @@ public:
     // timeline ran on without it; less when the stream gave silence before it took over). -1
     // until the first stream has rendered.
     std::int64_t firstStreamStart() const;
+    // Every frame the streams took through their callbacks, sound or silence. A driver that
+    // writes what it plays (SDL's disk driver) also writes silence of its own while a stream is
+    // opened but not yet started; that silence is what it wrote beyond this.
+    std::int64_t framesCalledBack() const;
     // The scheduling the audio thread got on its first callback: a policy such as SCHED_FIFO
     // and its priority; -1 until the first callback.
     int audioThreadPolicy() const;

@@ -1,8 +1,8 @@
 // The program's share of the JACK cycle at 48 kHz and 128 frames: its xruns and the server's DSP
-// load while it plays, beside a reference client that only copies silence: with a second such
-// client in the program's place first, then with the program, over the same lengths of time in
-// the same run. KS_JACK_LOAD_SECONDS sets
-// each length (30 by default; scripts/jack_long_run.sh runs ten minutes).
+// load while it plays, beside a reference client that only copies silence: by turns with a second
+// such client in the program's place and with the program, over the same lengths of time in the
+// same run. KS_JACK_LOAD_SECONDS sets each length (30 by default; scripts/jack_long_run.sh runs
+// ten minutes).
 #include <gtest/gtest.h>
 
 #include <jack/jack.h>
@@ -14,7 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "FigureLog.h"
 #include "engine/Synth.h"
@@ -76,6 +78,22 @@ struct Window {
     double meanLoad = 0;
 };
 
+// How many more xruns than the silent client the program may have before it is to blame. Were
+// xruns single random events of one rate, the difference of the two counts would spread by the
+// square root of their sum. On a busy machine they come in bursts: over 15 runs of this test
+// beside a busy loop, (playing - alone) / sqrt(playing + alone) spread by 1.5, so the bound is
+// three times that spread, plus two.
+std::int64_t allowedXrunExcess(std::int64_t alone, std::int64_t playing) {
+    const double sum = static_cast<double>(std::max<std::int64_t>(alone + playing, 1));
+    return 2 + static_cast<std::int64_t>(std::ceil(3 * 1.5 * std::sqrt(sum)));
+}
+
+std::string joined(const std::vector<std::int64_t>& counts) {
+    std::string text;
+    for (std::int64_t n : counts) text += (text.empty() ? "" : " ") + std::to_string(n);
+    return text;
+}
+
 // The reference's xruns and cycles, and the server's mean DSP load read every 50 ms, over `seconds`.
 Window measure(SilenceCopier& reference, int seconds) {
     const std::int64_t xruns = reference.xruns(), cycles = reference.cycles();
@@ -117,15 +135,23 @@ TEST(JackCycleLoad, TheProgramAddsNoXrunsAtA128FramePeriodAndReportsItsShareOfTh
         sum.cycles += w.cycles;
         sum.meanLoad += (w.meanLoad - sum.meanLoad) / windows;
     };
+    std::vector<std::int64_t> aloneCounts, playingCounts;
+    // A client in the program's place that only copies silence: the same number of clients woken
+    // every cycle, joining and leaving the graph as the program does.
+    auto measureAlone = [&](int i) {
+        SilenceCopier standIn;
+        if (!standIn.open("ks-test-stand-in")) return false;
+        standIn.connectToPlayback();
+        const Window w = measure(reference, kWindow);
+        add(alone, w, i);
+        aloneCounts.push_back(w.xruns);
+        return true;
+    };
     for (int i = 1; i <= seconds / kWindow; ++i) {
-        {
-            // A client in the program's place that only copies silence: the same number of
-            // clients woken every cycle, joining and leaving the graph as the program does.
-            SilenceCopier standIn;
-            ASSERT_TRUE(standIn.open("ks-test-stand-in"));
-            standIn.connectToPlayback();
-            add(alone, measure(reference, kWindow), i);
-        }
+        // Which comes first turns with every pair, so that neither a drift of the machine's load
+        // nor a disturbance that comes every ten seconds falls on one side only.
+        const bool aloneFirst = i % 2 == 1;
+        if (aloneFirst) ASSERT_TRUE(measureAlone(i));
         auto device = std::make_unique<JackAudioDevice>(nullptr, "ks-test-load");
         JackAudioDevice* jack = device.get();
         Synth synth(std::move(device));
@@ -144,9 +170,12 @@ TEST(JackCycleLoad, TheProgramAddsNoXrunsAtA128FramePeriodAndReportsItsShareOfTh
         synth.play();
         ASSERT_TRUE(synth.settle());
         const std::int64_t ownBefore = jack->xruns();
-        add(playing, measure(reference, kWindow), i);
+        const Window w = measure(reference, kWindow);
+        add(playing, w, i);
+        playingCounts.push_back(w.xruns);
         own += jack->xruns() - ownBefore;
         synth.ReleaseAudio();
+        if (!aloneFirst) ASSERT_TRUE(measureAlone(i));
     }
     char line[400];
     std::snprintf(line, sizeof line,
@@ -156,18 +185,18 @@ TEST(JackCycleLoad, TheProgramAddsNoXrunsAtA128FramePeriodAndReportsItsShareOfTh
                   seconds, static_cast<long long>(alone.xruns), static_cast<long long>(alone.cycles),
                   static_cast<long long>(playing.xruns), static_cast<long long>(playing.cycles), static_cast<long long>(own));
     reportFigure(line);
+    reportFigure("JACK xruns in each 5 s window, with the silent client: " + joined(aloneCounts) +
+                 "; with the program: " + joined(playingCounts));
     std::snprintf(line, sizeof line,
                   "JACK DSP load at 48000 Hz, 128 frames: %.2f %% with a silent client in the program's place, %.2f %% "
                   "with the program playing: the program's own share %.2f %% of the cycle",
                   alone.meanLoad, playing.meanLoad, playing.meanLoad - alone.meanLoad);
     reportFigure(line);
-    // The cycles went on; a busy machine's xruns come in both windows alike, the program adds none
-    // beyond the spread of two counts of random events (about three times the square root of
-    // their sum).
+    // The cycles went on; a busy machine's xruns come in both windows alike, and the program adds
+    // none beyond the spread of the difference of the two counts.
     EXPECT_GT(playing.cycles, static_cast<std::int64_t>(seconds) * 48000 / 128 / 2);
-    const double allowed = static_cast<double>(alone.xruns) + 2 +
-                           std::ceil(3 * std::sqrt(2 * std::max<double>(static_cast<double>(alone.xruns), 1)));
-    EXPECT_LE(static_cast<double>(playing.xruns), allowed);
+    EXPECT_LE(playing.xruns - alone.xruns, allowedXrunExcess(alone.xruns, playing.xruns))
+        << "with the silent client " << joined(aloneCounts) << ", with the program " << joined(playingCounts);
 }
 
 }  // namespace

@@ -248,13 +248,24 @@ TEST_F(AudioServer, SoundComesBackWhenTheServerIsRestarted) {
     PulseRecording rec(QDir::temp().filePath("ks-resumed.raw"));
     ASSERT_TRUE(rec.start(stream));
     const qint64 recorderWaitedMs = rec.waitForFirstSample();
-    rec.waitForSamples(22050 * 3 / 2, 30000);
+    // A busy machine holds every stream up now and then, a plain one as much as the program's
+    // (the side-by-side dropout tests compare the two); a gap in the half second judged lowers
+    // the tone's level without saying anything of the program. So the recording runs four
+    // seconds, and the tone is judged in its last half second clear of gaps of 2 ms or more,
+    // after the first second, in which the recorder settles.
+    constexpr std::size_t kRate = 22050, kSettle = kRate, kJudged = kRate / 2, kMinGap = kRate * 2 / 1000;
+    rec.waitForSamples(kRate * 4, 30000);
     const auto samples = rec.stop();
-    std::printf("lost server: recorded %.2f s after the restart (the recorder's first sample after %lld ms)\n",
-                samples.size() / 22050.0, static_cast<long long>(recorderWaitedMs));
-    ASSERT_GT(samples.size(), 22050u / 2);
-    // The last half second: tone 3 at the full level of a sine of amplitude 100.
-    const Samples last = Samples(samples).last(22050 / 2);
+    const Dropouts gapsAfter = findDropouts(samples, kSettle, samples.size(), kMinGap);
+    std::printf("lost server: recorded %.2f s after the restart (the recorder's first sample after %lld ms); "
+                "gaps of 2 ms or more after its first second: %d (longest %.1f ms)\n",
+                static_cast<double>(samples.size()) / kRate, static_cast<long long>(recorderWaitedMs), gapsAfter.count,
+                1000.0 * static_cast<double>(gapsAfter.longest) / kRate);
+    ASSERT_GE(samples.size(), kSettle + kJudged) << "the recorder fell behind";
+    const auto clear = lastClearStretch(samples, kSettle, kJudged, kMinGap);
+    ASSERT_TRUE(clear.has_value()) << "no half second of the recording after its first second is clear of gaps";
+    // Tone 3 at the full level of a sine of amplitude 100.
+    const Samples last = Samples(samples).subspan(*clear, kJudged);
     EXPECT_NEAR(toneAmplitude(last, kTone3Hz, 22050), 100 * 256, 100 * 256 * 0.1) << "tone 3 plays again";
     EXPECT_LT(toneAmplitude(last, 4 * 61.25, 22050), 100 * 256 * 0.05);
 

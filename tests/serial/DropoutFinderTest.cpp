@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "PulseRecording.h"
@@ -54,4 +55,27 @@ TEST(DropoutFinder, CountsEachGapOfTheLeastLengthOrMoreOnceWithinTheSpan) {
         EXPECT_EQ(d.longest, c.longest) << c.what;
         EXPECT_EQ(d.total, c.total) << c.what;
     }
+}
+
+TEST(DropoutFinder, FindsTheLastStretchClearOfGapsFromTheGivenStart) {
+    struct Case {
+        const char* what;
+        std::vector<Gap> gaps;
+        std::size_t from, length;
+        std::optional<std::size_t> start;
+    };
+    const Case cases[] = {
+        {"no gap: the recording's end", {}, 0, 300, 700},
+        {"a gap in the last stretch: the one before it", {{900, 50}}, 0, 300, 600},
+        {"a gap at the very end", {{950, 50}}, 0, 300, 650},
+        {"too little after the last gap: between two gaps", {{100, 50}, {800, 50}}, 0, 300, 500},
+        {"a run shorter than a gap is sound", {{900, 43}}, 0, 300, 700},
+        {"noise within 2 of zero is a gap", {{900, 50, 2}}, 0, 300, 600},
+        {"gaps everywhere: none", {{200, 50}, {500, 50}, {800, 50}}, 0, 300, std::nullopt},
+        {"nothing before the start counts", {{900, 50}}, 650, 250, 650},
+        {"the start leaves too little", {{900, 50}}, 700, 250, std::nullopt},
+        {"longer than the recording: none", {}, 0, 1001, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lastClearStretch(toneWithGaps(1000, c.gaps), c.from, c.length, 44), c.start) << c.what;
 }

@@ -113,4 +113,24 @@ Dropouts findDropouts(const std::vector<std::int16_t>& s, std::size_t from, std:
     return d;
 }
 
+std::optional<std::size_t> lastClearStretch(const std::vector<std::int16_t>& s, std::size_t from, std::size_t length,
+                                            std::size_t minSamples) {
+    std::optional<std::size_t> found;
+    std::size_t clearFrom = from;  // where the stretch after the last dropout begins
+    std::size_t run = 0;
+    auto stretchEndsAt = [&](std::size_t end) {
+        if (end >= clearFrom + length) found = end - length;
+    };
+    for (std::size_t i = from; i < s.size(); ++i) {
+        if (std::abs(s[i]) <= 2) {
+            if (++run == minSamples) stretchEndsAt(i + 1 - minSamples);
+        } else {
+            if (run >= minSamples) clearFrom = i;
+            run = 0;
+        }
+    }
+    if (run < minSamples) stretchEndsAt(s.size());
+    return found;
+}
+
 }  // namespace ks::test

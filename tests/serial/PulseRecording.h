@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ks::test {
@@ -46,5 +47,9 @@ struct Dropouts {
     std::size_t total = 0;    // samples
 };
 Dropouts findDropouts(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count, std::size_t minSamples);
+// Where the last stretch of `length` samples from `from` on that holds no dropout (a run of at
+// least `minSamples` within +-2 of zero) begins; none when every such stretch holds one.
+std::optional<std::size_t> lastClearStretch(const std::vector<std::int16_t>& s, std::size_t from, std::size_t length,
+                                            std::size_t minSamples);
 
 }  // namespace ks::test

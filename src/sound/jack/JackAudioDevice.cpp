@@ -175,6 +175,7 @@ bool JackAudioDevice::openClient() {
         return false;
     }
     connectPorts();
+    announceLatency();
     return true;
 }
 
@@ -366,31 +367,36 @@ int JackAudioDevice::bufferSize(std::uint32_t frames, void* arg) {
     return 0;
 }
 
+// PipeWire's JACK calls this on its loop's thread, where setting a port's latency waits for a
+// lock that a connection made meanwhile holds: the upkeep thread sets it.
+void JackAudioDevice::latency(int /*mode*/, void* arg) {
+    auto* self = static_cast<JackAudioDevice*>(arg);
+    self->latencyDue_.store(true);
+    self->wakeUpkeep();
+}
+
 // The output ports' sound is the MIDI port's (or the window's) delayFrames() later: other
 // clients see that delay on the output ports' capture latency, and on the MIDI port's playback
 // latency ahead of what follows the outputs.
-void JackAudioDevice::latency(int mode, void* arg) {
-    auto* self = static_cast<JackAudioDevice*>(arg);
-    if (!self->client_ || !self->midiPort_) return;
-    const auto own = static_cast<jack_nframes_t>(std::lround(self->delay_.load()));
+void JackAudioDevice::announceLatency() {
+    if (!client_ || !midiPort_) return;
+    const auto own = static_cast<jack_nframes_t>(std::lround(delay_.load()));
     jack_latency_range_t range{};
-    if (mode == JackCaptureLatency) {
-        jack_port_get_latency_range(self->midiPort_, JackCaptureLatency, &range);
-        range.min += own;
-        range.max += own;
-        for (jack_port_t* out : self->out_) jack_port_set_latency_range(out, JackCaptureLatency, &range);
-        return;
-    }
+    jack_port_get_latency_range(midiPort_, JackCaptureLatency, &range);
+    range.min += own;
+    range.max += own;
+    for (jack_port_t* out : out_) jack_port_set_latency_range(out, JackCaptureLatency, &range);
     jack_latency_range_t after{};
     range.min = UINT32_MAX;
-    for (jack_port_t* out : self->out_) {
+    range.max = 0;
+    for (jack_port_t* out : out_) {
         jack_port_get_latency_range(out, JackPlaybackLatency, &after);
         range.min = std::min(range.min, after.min);
         range.max = std::max(range.max, after.max);
     }
     range.min += own;
     range.max += own;
-    jack_port_set_latency_range(self->midiPort_, JackPlaybackLatency, &range);
+    jack_port_set_latency_range(midiPort_, JackPlaybackLatency, &range);
 }
 
 void JackAudioDevice::portConnect(std::uint32_t a, std::uint32_t b, int connected, void* arg) {
@@ -430,12 +436,18 @@ void JackAudioDevice::upkeep() {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(wakeLock_);
-            wake_.wait_for(lock, kWatchEvery, [this] { return closing_.load() || serverGone_.load() || portsAppeared_.load(); });
+            wake_.wait_for(lock, kWatchEvery, [this] {
+                return closing_.load() || serverGone_.load() || portsAppeared_.load() || latencyDue_.load();
+            });
         }
         if (closing_.load()) return;
         if (portsAppeared_.exchange(false)) {
             std::lock_guard<std::mutex> lock(clientLock_);
             connectPorts();
+        }
+        if (latencyDue_.exchange(false)) {
+            std::lock_guard<std::mutex> lock(clientLock_);
+            announceLatency();
         }
         if (connectionsMoved_.load() && steadyNs() - movedAtNs_.load() >= kSettleNs) {
             connectionsMoved_.store(false);

@@ -115,6 +115,7 @@ private:
     void connectPorts();    // under clientLock_
     bool portExists(const std::string& name) const;  // under clientLock_
     void connectionsChanged();  // the upkeep thread
+    void announceLatency();     // under clientLock_
     void upkeep();
     void startFallback();
     void stopFallback();
@@ -153,7 +154,7 @@ private:
     int asked_ = kDefaultPeriod;
     std::mutex changedLock_;  // held while changed_ is called or replaced
     std::function<void()> changed_;
-    std::atomic<bool> portsAppeared_{false}, connectionsMoved_{false};
+    std::atomic<bool> portsAppeared_{false}, connectionsMoved_{false}, latencyDue_{false};
     std::atomic<std::int64_t> movedAtNs_{0};
 
     std::unique_ptr<FallbackSource> fallbackSource_;

@@ -3,10 +3,11 @@
 # Everything lives in a folder of its own (PipeWire's runtime folder, a D-Bus session bus of its
 # own: WirePlumber ends at once without one) and is ended by its process id.
 # JACK clients reach it through PipeWire's libjack: LD_LIBRARY_PATH as pw-jack sets it.
-KS_PW_DIR=""
+KS_PW_DIR="${KS_PW_DIR:-}"
 
 ks_pipewire_start() {
   KS_PW_DIR="$(mktemp -d /tmp/ks-pipewire.XXXXXX)"
+  export KS_PW_DIR
   chmod 700 "$KS_PW_DIR"
   export XDG_RUNTIME_DIR="$KS_PW_DIR"
   export PIPEWIRE_RUNTIME_DIR="$KS_PW_DIR"
@@ -25,7 +26,9 @@ ks_pipewire_start() {
     echo "pipewire: the server did not start"; tail -5 "$KS_PW_DIR"/*.log 2>/dev/null
     return 1
   fi
-  export LD_LIBRARY_PATH="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)/pipewire-0.3/jack${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+  local jacklib
+  jacklib="$(ls -d /usr/lib/*/pipewire-0.3/jack 2>/dev/null | head -1)"
+  export LD_LIBRARY_PATH="$jacklib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
   unset JACK_DEFAULT_SERVER
   export KS_PIPEWIRE_RUNNING=1 KS_PULSE_SERVER_RUNNING=1
 }
@@ -60,6 +63,19 @@ ks_pipewire_end() {  # ks_pipewire_end <name>: one of the daemons, by its id
   kill -KILL "$pid" 2>/dev/null || true
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   rm -f "$f"
+}
+
+# PipeWire's PulseAudio service alone killed and started again, with the sink it serves.
+ks_pipewire_pulse_kill() {
+  ks_pipewire_end pipewire-pulse
+  [ -f "$KS_PW_DIR/keepalive.pids" ] && { xargs -r kill <"$KS_PW_DIR/keepalive.pids" 2>/dev/null || true; rm -f "$KS_PW_DIR/keepalive.pids"; }
+  for _ in $(seq 50); do pactl info >/dev/null 2>&1 || break; sleep 0.1; done
+}
+ks_pipewire_pulse_restart() {
+  nohup pipewire-pulse >>"$KS_PW_DIR/pipewire-pulse.log" 2>&1 &
+  echo $! >"$KS_PW_DIR/pipewire-pulse.pid"
+  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  ks_pipewire_null_sink
 }
 
 # The daemon killed with no goodbye, as a crash; its PulseAudio service and WirePlumber go with it.

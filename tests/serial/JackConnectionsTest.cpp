@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -231,6 +233,48 @@ TEST_F(JackConnections, ThePeriodAskedIsGrantedOnPipeWireAndShownAsGranted) {
     const double rate = device->sampleRate();
     const double keyMs = 1000.0 * (device->period() + device->delayFrames() + device->playbackLatencyFrames()) / rate;
     EXPECT_TRUE(shown.contains(QString("key to sound %1 ms").arg(keyMs, 0, 'f', 1))) << shown.toStdString();
+}
+
+// PipeWire's daemon killed under the program and started again, its sink coming back a second
+// after it (as WirePlumber makes a card's sink after it starts): the client comes back, and its
+// outputs are connected to the remembered sink when it appears, not left connected to nothing.
+TEST_F(JackConnections, AfterTheDaemonRestartsTheRememberedSinkIsConnectedWhenItComesBackLate) {
+    if (!onPipeWire()) GTEST_SKIP() << "restarts the PipeWire that scripts/test's PipeWire stage runs";
+    Connections wanted;
+    {
+        OtherClient look("ks-sink-look");
+        ASSERT_TRUE(look.ok());
+        for (const std::string& port : look.playback())
+            if (port.find("nullsink") != std::string::npos && wanted[0].size() + wanted[1].size() < 2)
+                wanted[wanted[0].empty() ? 0 : 1].push_back(port);
+    }
+    ASSERT_FALSE(wanted[1].empty()) << "the suite's null sink has no two playback ports";
+    open(wanted);
+    ASSERT_TRUE(waitUntil([&] { return connectedTo(wanted); }));
+    auto control = [](const char* function) {
+        auto* p = new QProcess;
+        p->start("bash", {"-c", QString("source '%1/scripts/lib/pipewire.sh' && %2").arg(KS_SOURCE_DIR, function)});
+        return std::unique_ptr<QProcess>(p);
+    };
+    auto killed = control("ks_pipewire_kill");
+    ASSERT_TRUE(killed->waitForFinished(30000));
+    ASSERT_TRUE(waitUntil([&] { return !device->onJack(); })) << "the client did not notice the daemon go";
+    QElapsedTimer sinceRestart;
+    sinceRestart.start();
+    auto restarted = control("ks_pipewire_restart 1");
+    ASSERT_TRUE(waitUntil([&] { return device->onJack(); }, 30)) << "the client did not come back";
+    const qint64 backMs = sinceRestart.elapsed();
+    ASSERT_TRUE(restarted->waitForFinished(60000));
+    const qint64 sinkMs = sinceRestart.elapsed();
+    EXPECT_TRUE(waitUntil([&] { return connectedTo(wanted); }, 30))
+        << "the outputs were not connected to the sink that came back late";
+    const qint64 connectedMs = sinceRestart.elapsed();
+    const std::int64_t cycles = device->cyclesRendered();
+    EXPECT_TRUE(waitUntil([&] { return device->cyclesRendered() > cycles + 100; })) << "the client does not render";
+    reportFigure("PipeWire daemon restarted: the JACK client back after " + std::to_string(backMs) +
+                 " ms, the sink back after " + std::to_string(sinkMs) + " ms, the outputs connected to it after " +
+                 std::to_string(connectedMs) + " ms");
+    EXPECT_EQ(device->keptConnections(), wanted);
 }
 
 }  // namespace

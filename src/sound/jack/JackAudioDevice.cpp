@@ -355,9 +355,10 @@ void JackAudioDevice::wakeUpkeep() {
 }
 
 // JACK's notification thread: no call back into the server from here, the upkeep connects.
-void JackAudioDevice::portRegistered(std::uint32_t /*port*/, int registered, void* arg) {
+// A port that goes may leave the outputs connected to nothing (a stand-in sink that WirePlumber
+// removes once a card's sink is there), one that comes may be wanted.
+void JackAudioDevice::portRegistered(std::uint32_t /*port*/, int /*registered*/, void* arg) {
     auto* self = static_cast<JackAudioDevice*>(arg);
-    if (!registered) return;
     self->portsAppeared_.store(true);
     self->wakeUpkeep();
 }

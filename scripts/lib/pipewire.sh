@@ -45,10 +45,11 @@ ks_pipewire_daemons() {
 }
 
 # The tests' sink, made through the PulseAudio service (it goes when that does), the default
-# one, kept awake by a stream of silence as with PulseAudio.
+# one, kept awake by a stream of silence as with PulseAudio. Mono, as the program plays: a stereo
+# sink's monitor recorded as mono sums the two channels of a mono stream, 3 dB louder.
 ks_pipewire_null_sink() {
   pactl info >/dev/null 2>&1 || return 1
-  pactl load-module module-null-sink sink_name=nullsink >/dev/null || return 1
+  pactl load-module module-null-sink sink_name=nullsink channels=1 channel_map=mono >/dev/null || return 1
   pactl set-default-sink nullsink
   nohup env -u PULSE_LATENCY_MSEC pacat --playback --latency-msec=10 --format=s16le --rate=22050 --channels=1 \
     /dev/zero >/dev/null 2>&1 &

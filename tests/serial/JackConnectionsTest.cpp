@@ -139,7 +139,11 @@ TEST_F(JackConnections, WantedPortsAreConnectedWheneverTheyAppear) {
         sink.addPorts();
         EXPECT_TRUE(waitUntil([&] { return connectedTo(wanted); })) << "round " << round << ": not connected when the ports appeared";
         sink.removePorts();
-        EXPECT_TRUE(waitUntil([&] { return device->connections()[0].empty(); }));
+        // The system's playback stands in again, or nothing when there is none.
+        EXPECT_TRUE(waitUntil([&] {
+            const Connections now = device->connections();
+            return now[0] == (playback.empty() ? std::vector<std::string>{} : std::vector<std::string>{playback[0]});
+        }));
         QTest::qWait(400);  // longer than the device waits for a change to settle
         EXPECT_EQ(device->keptConnections(), wanted) << "ports that went away were forgotten";
     }
@@ -248,7 +252,8 @@ TEST_F(JackConnections, AfterTheDaemonRestartsTheRememberedSinkIsConnectedWhenIt
             if (port.find("nullsink") != std::string::npos && wanted[0].size() + wanted[1].size() < 2)
                 wanted[wanted[0].empty() ? 0 : 1].push_back(port);
     }
-    ASSERT_FALSE(wanted[1].empty()) << "the suite's null sink has no two playback ports";
+    ASSERT_FALSE(wanted[0].empty()) << "the suite's null sink has no playback port";
+    if (wanted[1].empty()) wanted[1] = wanted[0];  // a mono sink: both outputs to its one port
     open(wanted);
     ASSERT_TRUE(waitUntil([&] { return connectedTo(wanted); }));
     auto control = [](const char* function) {

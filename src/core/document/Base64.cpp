@@ -1,18 +1,21 @@
 #include "core/document/Base64.h"
 
+#include <array>
+
 namespace ks {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int digitOf(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+// Each byte's value as a base64 digit, or -1.
+constexpr std::array<signed char, 256> kDigits = [] {
+    std::array<signed char, 256> digits{};
+    digits.fill(-1);
+    for (int i = 0; i < 64; ++i) digits[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
+    return digits;
+}();
+
+int digitOf(char c) { return kDigits[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -33,11 +36,21 @@ std::string toBase64(std::string_view bytes) {
 }
 
 std::optional<std::string> fromBase64(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 3);
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    char* to = out.data();
+    std::size_t i = 0;
+    // Four digits at a time while they are all digits: a picture's data is megabytes long.
+    for (; i + 4 <= text.size(); i += 4) {
+        const int a = digitOf(text[i]), b = digitOf(text[i + 1]), c = digitOf(text[i + 2]), d = digitOf(text[i + 3]);
+        if ((a | b | c | d) < 0) break;
+        const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
+        *to++ = char(v >> 16);
+        *to++ = char(v >> 8);
+        *to++ = char(v);
+    }
     unsigned buffer = 0;
     int bits = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (; i < text.size(); ++i) {
         const int digit = digitOf(text[i]);
         if (digit < 0) {
             const bool paddingAtTheEnd = text[i] == '=' && text.size() % 4 == 0 &&
@@ -49,10 +62,11 @@ std::optional<std::string> fromBase64(std::string_view text) {
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
-            out += char(buffer >> bits);
+            *to++ = char(buffer >> bits);
             buffer &= (1u << bits) - 1;
         }
     }
+    out.resize(std::size_t(to - out.data()));
     return out;
 }
 

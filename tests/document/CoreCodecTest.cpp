@@ -3,6 +3,7 @@
 // as the app's reader always has (where it does not, the difference is named here).
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <random>
 
@@ -131,5 +132,31 @@ TEST(CoreCodec, JsonIsReadAsTheAppsReaderReadItSaveWhatIsNotJsonByTheStandard) {
         QJsonParseError error;
         QJsonDocument::fromJson(QByteArray::fromStdString(bytes), &error);
         EXPECT_EQ(error.error == QJsonParseError::NoError, c.qtRead) << c.text << ": " << error.errorString().toStdString();
+    }
+}
+
+// The writer's layout did not change with the codec: a version 1 sample written again is its
+// version 2 sample to the byte, but for the picture's PNG, which the image library writes and
+// which is compared by its pixels.
+TEST(CoreCodec, Version1SamplesWrittenAgainAreTheirVersion2SamplesTextForText) {
+    const QString samples = QStringLiteral(KS_SOURCE_DIR "/tests/document/samples");
+    auto bytesOf = [&samples](const QString& name) {
+        QFile f(samples + "/" + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // The text with the picture's base64 taken out, and the picture.
+    auto split = [](const QByteArray& json) {
+        const qsizetype from = json.indexOf("\"png\": \"") + 8, to = json.indexOf('"', from);
+        return std::pair{json.left(from) + json.mid(to), QImage::fromData(QByteArray::fromBase64(json.mid(from, to - from)), "png")};
+    };
+    for (const QString& name : {QString("drawn.ksynth"), QString("drawn-ratio2.ksynth")}) {
+        const DocumentReadResult read = decodeDocument(bytesOf(name));
+        ASSERT_TRUE(read.ok()) << name.toStdString() << ": " << read.reason.toStdString();
+        const auto [text, picture] = split(encodeDocument(*read.document));
+        const auto [sampleText, samplePicture] = split(bytesOf(QString(name).replace(".ksynth", "-version2.ksynth")));
+        EXPECT_EQ(text.toStdString(), sampleText.toStdString()) << name.toStdString();
+        EXPECT_FALSE(picture.isNull()) << name.toStdString();
+        EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), samplePicture.convertToFormat(QImage::Format_RGB32))
+            << name.toStdString();
     }
 }

@@ -18,6 +18,7 @@ KS_PACKAGES=(
   xvfb xauth xdotool x11-utils
   zlib1g-dev shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin appstream librsvg2-bin
   clang libclang-rt-14-dev
+  nlohmann-json3-dev
 )
 
 ks_install_packages() {

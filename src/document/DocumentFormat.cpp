@@ -234,6 +234,7 @@ QByteArray encodeDocument(const Document& d, const SessionInfo* session) {
     out.reserve(64 * 1024);
     out += "{\n    \"format\": " + json(kDocumentFormatName) + ",\n";
     out += "    \"version\": " + QByteArray::number(kDocumentFormatVersion) + ",\n";
+    if (!d.description.isEmpty()) out += "    \"description\": " + json(d.description) + ",\n";
     out += "    \"panel\": {\n";
     for (int row = 0; row < PanelValues::kRows; ++row) {
         QJsonArray a;
@@ -294,6 +295,14 @@ DocumentReadResult decodeDocument(const QByteArray& bytes) {
     if (version < 1) return fail(DocumentProblem::OutOfRange, QString("Its format version %1 does not exist.").arg(version));
 
     Document d;
+    // Optional: most documents have none, and a program that does not know it ignores it.
+    if (const QJsonValue description = top.value("description"); !description.isUndefined()) {
+        d.description = r.text(description, "description");
+        if (!r.failed() && d.description.size() > kMaxDescriptionChars)
+            r.fail(DocumentProblem::OutOfRange, QString("The description is %1 characters long; at most %2 are read.")
+                                                    .arg(d.description.size())
+                                                    .arg(kMaxDescriptionChars));
+    }
     readPanel(r, r.object(r.need(top, "panel", "panel"), "panel"), version, d.values);
     d.values.drawMode = r.inRange(r.need(top, "drawMode", "drawMode"), "drawMode", 1, 2);
     d.values.penColour = readColour(r, r.need(top, "penColour", "penColour"));

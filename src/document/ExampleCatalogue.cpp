@@ -31,11 +31,20 @@ bool isPlainDocumentName(const QString& file) {
 }  // namespace
 
 QByteArray encodeExampleList(const std::vector<ExampleEntry>& examples) {
-    QJsonArray list;
-    for (const ExampleEntry& e : examples)
-        list.append(QJsonObject{{"file", e.file}, {"name", e.name}, {"description", e.description}});
-    // QJsonObject sorts its keys: "examples" after "format" reads well enough.
-    return QJsonDocument(QJsonObject{{"format", kExampleListFormat}, {"examples", list}}).toJson(QJsonDocument::Indented);
+    // Written by hand rather than through QJsonObject, which sorts its keys: the format's name
+    // first, and each example on a line of its own beginning with its file.
+    auto json = [](const QString& text) {
+        const QByteArray a = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        return a.mid(1, a.size() - 2);
+    };
+    QByteArray out = QByteArray("{\n    \"format\": \"") + kExampleListFormat + "\",\n    \"examples\": [\n";
+    for (std::size_t i = 0; i < examples.size(); ++i) {
+        const ExampleEntry& e = examples[i];
+        out += "        {\"file\": " + json(e.file) + ", \"name\": " + json(e.name) + ",\n         \"description\": " +
+               json(e.description) + "}" + (i + 1 < examples.size() ? ",\n" : "\n");
+    }
+    out += "    ]\n}\n";
+    return out;
 }
 
 ExampleListRead decodeExampleList(const QByteArray& bytes) {

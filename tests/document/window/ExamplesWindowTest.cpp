@@ -111,6 +111,13 @@ TEST_F(ExamplesMenu, ChoosingOneOpensACopyAsANewUntitledDocumentAndNeverWritesTh
     EXPECT_TRUE(document().path().isEmpty());
     EXPECT_EQ(document().description(), melody.description);
     EXPECT_EQ(contentsOf(file("tune.ksynth")), tune) << "the person's file is untouched";
+    // The kept session holds the copy with its sentence, untitled.
+    document().keepNow();
+    const DocumentReadResult kept = readDocumentFile(document().sessionStore().path());
+    ASSERT_TRUE(kept.ok()) << kept.reason.toStdString();
+    EXPECT_EQ(kept.document->values, melody.values);
+    EXPECT_EQ(kept.document->description, melody.description);
+    EXPECT_TRUE(kept.session.documentPath.isEmpty());
 
     // One step of the history: undone, the person's document comes back with its file.
     shortcut(kUndo);
@@ -167,4 +174,38 @@ TEST_F(ExamplesMenu, AnExampleThatCannotBeReadIsToldAndChangesNothing) {
         EXPECT_EQ(board(), drawnBefore);
         EXPECT_EQ(title(), titleBefore);
     }
+}
+
+// A document's sentence is part of what was opened: Save keeps it, New leaves it behind, and
+// the undo of New brings it back with the file.
+using DocumentSentence = ks::test::DocumentWindow;
+
+TEST_F(DocumentSentence, StaysWithTheDocumentThroughOpenAndSaveAndGoesWithNew) {
+    Document described;
+    described.values = values();
+    described.values.sltempo = 120;
+    described.board = board();
+    described.description = "Listen for the tempo: 120 ms a step.";
+    ASSERT_EQ(writeDocumentFile(file("described.ksynth"), encodeDocument(described)), "");
+
+    ASSERT_TRUE(form->documents()->openDocumentFile(file("described.ksynth")));
+    EXPECT_EQ(document().description(), described.description);
+    keyOnSlider("Slider9", Qt::Key_PageDown);
+    ASSERT_TRUE(form->documents()->saveDocument());
+    const DocumentReadResult saved = readDocumentFile(file("described.ksynth"));
+    ASSERT_TRUE(saved.ok()) << saved.reason.toStdString();
+    EXPECT_EQ(saved.document->values, values());
+    EXPECT_EQ(saved.document->description, described.description);
+
+    shortcut(QKeySequence("Ctrl+N"));
+    EXPECT_TRUE(document().description().isEmpty());
+    ASSERT_TRUE(form->documents()->saveDocumentTo(file("fresh.ksynth")));
+    const DocumentReadResult fresh = readDocumentFile(file("fresh.ksynth"));
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_TRUE(fresh.document->description.isEmpty()) << "a new document has no sentence of the old";
+
+    // Back past the save and New: the described document with its file and sentence.
+    shortcut(kUndo);
+    EXPECT_EQ(title(), "described.ksynth* - " + kCaption);
+    EXPECT_EQ(document().description(), described.description);
 }

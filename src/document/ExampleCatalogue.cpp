@@ -24,8 +24,9 @@ constexpr const char* kInDataFolder = "kreidon-synth/examples";
 
 // A document of the folder itself: no path, nothing hidden, our suffix.
 bool isPlainDocumentName(const QString& file) {
-    return !file.isEmpty() && !file.contains('/') && !file.contains('\\') && !file.startsWith('.') &&
-           file.endsWith(QString(".") + kDocumentSuffix) && file.size() > int(std::char_traits<char>::length(kDocumentSuffix)) + 1;
+    const QString suffix = QString(".") + kDocumentSuffix;
+    return !file.contains('/') && !file.contains('\\') && !file.startsWith('.') && file.endsWith(suffix) &&
+           file.size() > suffix.size();
 }
 
 }  // namespace

@@ -160,14 +160,14 @@ const std::vector<ExampleDrawing>& exampleDrawings() {
          fmSiren},
         {"volume-accents.ksynth", "Volume accents",
          "Every fourth step is loud: the pink VOL pen's spikes reach the bottom of the board, the loudest volume, "
-         "while the line near the top keeps the other notes soft and short.",
+         "while the line higher up keeps the other notes soft and short.",
          volumeAccents},
         {"decay-plucks-to-held.ksynth", "Decay: plucks to held notes",
          "The same note on every step, from a click to a held tone: the white Decay curve climbs from the bottom "
          "(the note dies at once) to the top (it rings until the next step).",
          decayPlucksToHeld},
         {"small-tune.ksynth", "A small tune",
-         "All the pens in one 16-step pattern: the grey tune, pink accents on steps 1 and 9, a blue change of "
+         "Five pens in one 16-step pattern: the grey tune, pink accents on steps 1 and 9, a blue change of "
          "wave 1's shape for the second half, short white decays, and a yellow AM2 flutter on the held ending.",
          smallTune},
         {"fast-and-short.ksynth", "Fast and short",

@@ -186,7 +186,8 @@ TEST_F(ShippedExamples, NoTwoSoundTheSame) {
             EXPECT_GE(share, kDifferentSoundShare) << pair;
             if (share < closest) closest = share, closestPair = pair;
         }
-    std::printf("[ figures  ] closest pair: %s, %.0f %% of their frames differ\n", closestPair.c_str(), closest * 100);
+    std::printf("[ figures  ] closest pair: %s, %.0f %% of their frames differ (%s with one note changed: %.1f %%)\n",
+                closestPair.c_str(), closest * 100, first.entry.file.toStdString().c_str(), oneNoteShare * 100);
 }
 
 // A step's sound, from `fromMs` into the step to `toMs`, at 200 ms a step.
@@ -251,6 +252,7 @@ void accentsClaim(const Shipped& s) {
 // The held note swells and fades about once a second, or flutters about thirteen times.
 void wobbleClaim(const Shipped& s, double low, double high) {
     const double perSecond = dipsPerSecond(loudnessEnvelope(s.sound));
+    std::printf("[ figures  ] %s: the loudness dips %.2f times a second\n", qPrintable(s.entry.file), perSecond);
     EXPECT_GT(perSecond, low);
     EXPECT_LT(perSecond, high);
 }
@@ -264,6 +266,7 @@ void sirenClaim(const Shipped& s) {
     EXPECT_GT(*std::max_element(pitch.begin(), pitch.end()), 0.9 * top);
     EXPECT_LT(*std::min_element(pitch.begin(), pitch.end()), 0.25 * top);
     const double perSecond = dipsPerSecond(pitch, 50);
+    std::printf("[ figures  ] %s: the pitch dips %.2f times a second\n", qPrintable(s.entry.file), perSecond);
     EXPECT_GT(perSecond, 0.6);
     EXPECT_LT(perSecond, 1.6);
 }

@@ -22,3 +22,6 @@ endforeach()
 # The document's file type, so file managers open .ksynth files with the program.
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/kreidon-synth-mime.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME kreidon-synth.xml)
+
+# The example documents and their list, which File > Examples reads (cmake/Examples.cmake).
+install(FILES ${KS_EXAMPLE_FILES} DESTINATION ${KS_EXAMPLES_INSTALL_DIR})

@@ -235,6 +235,13 @@ bool DocumentFeature::openDocumentFile(const QString& path) {
 
 void DocumentFeature::newDocument() { session_->newDocument(); }
 
+bool DocumentFeature::openCopy(const QString& path) {
+    const QString reason = session_->openCopy(path);
+    if (reason.isEmpty()) return true;
+    tellFailure(window_.windowWidget(), "Open", "open", path, reason);
+    return false;
+}
+
 bool DocumentFeature::openRecentFile(const QString& path) {
     if (openDocumentFile(path)) return true;
     session_->forgetRecent(path);

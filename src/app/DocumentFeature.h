@@ -62,6 +62,9 @@ public:
     // A file named at start-up: opened once the window is on the screen, so that a message
     // about it is centred on the window where the window manager put it.
     void openWhenShown(const QString& path);
+    // A copy of the document as a new untitled document (the examples): the file is never
+    // written, and Save asks for a name.
+    bool openCopy(const QString& path);
     // Open Recent: an entry that fails to open leaves the list.
     bool openRecentFile(const QString& path);
     bool saveDocument();    // into the open document's file, or asks for one

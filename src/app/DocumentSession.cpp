@@ -18,27 +18,29 @@ namespace {
 
 const char* const kRecentKey = "recentFiles";
 
-// A step that also changes which file the document is, its values and board undone and
-// redone by the step it holds.
+// A step that also changes which document it is (its file and description), its values and
+// board undone and redone by the step it holds.
 class FileChangeStep : public QUndoCommand {
 public:
-    FileChangeStep(StateCommand* values, std::function<void(const QString&)> setPath, QString before, QString after)
-        : QUndoCommand(values->text()), values_(values), setPath_(std::move(setPath)), before_(std::move(before)),
-          after_(std::move(after)) {}
+    using Identity = DocumentSession::Identity;
+    FileChangeStep(StateCommand* values, std::function<void(const Identity&)> setIdentity, Identity before,
+                   Identity after)
+        : QUndoCommand(values->text()), values_(values), setIdentity_(std::move(setIdentity)),
+          before_(std::move(before)), after_(std::move(after)) {}
     void undo() override {
         values_->undo();
-        setPath_(before_);
+        setIdentity_(before_);
     }
     void redo() override {
         values_->redo();
-        setPath_(after_);
+        setIdentity_(after_);
     }
     const StateCommand& values() const { return *values_; }
 
 private:
     std::unique_ptr<StateCommand> values_;
-    std::function<void(const QString&)> setPath_;
-    QString before_, after_;
+    std::function<void(const Identity&)> setIdentity_;
+    Identity before_, after_;
 };
 
 QString folderProblem() {
@@ -123,7 +125,7 @@ QString DocumentSession::windowTitle(const QString& caption) const {
 
 PanelValues DocumentSession::currentValues() const { return captureValues(synth_.panel, synth_.pen.colour); }
 QImage DocumentSession::currentBoard() const { return board_.picture(); }
-Document DocumentSession::currentDocument() const { return Document{currentValues(), currentBoard()}; }
+Document DocumentSession::currentDocument() const { return Document{currentValues(), currentBoard(), description_}; }
 
 void DocumentSession::restore(const PanelValues& values, const QImage& board) {
     const auto whole = synth_.changeWholePanel();  // the engine takes the values at one moment
@@ -175,6 +177,7 @@ QString DocumentSession::open(const QString& path) {
     restore(read.document->values, read.document->board);
     history_.push(new StateCommand(*this, "Open", beforeValues, committedValues_, beforeBoard, committedBoard_));
     path_ = QFileInfo(path).absoluteFilePath();
+    description_ = read.document->description;
     history_.setClean();
     addRecent(path_);
     emit titleChanged();
@@ -196,20 +199,34 @@ QString DocumentSession::save(const QString& path) {
 
 void DocumentSession::newDocument() {
     if (!started_) return;
+    becomeUntitled(startValues_, startBoard_, QString(), "New");
+}
+
+QString DocumentSession::openCopy(const QString& path) {
+    const DocumentReadResult read = readDocumentFile(path);
+    if (!read.ok()) return read.reason;
+    becomeUntitled(read.document->values, read.document->board, read.document->description, "Open Example");
+    return {};
+}
+
+void DocumentSession::becomeUntitled(const PanelValues& values, const QImage& board, const QString& description,
+                                     const QString& stepText) {
     const PanelValues beforeValues = currentValues();
     const QImage beforeBoard = currentBoard();
-    const QString beforePath = path_;
+    const Identity before{path_, description_};
     recordChange("Change");
-    restore(startValues_, startBoard_);
-    auto* values = new StateCommand(*this, "New", beforeValues, committedValues_, beforeBoard, committedBoard_);
-    history_.push(new FileChangeStep(values, [this](const QString& path) { setPath(path); }, beforePath, QString()));
+    restore(values, board);
+    auto* step = new StateCommand(*this, stepText, beforeValues, committedValues_, beforeBoard, committedBoard_);
+    history_.push(new FileChangeStep(step, [this](const Identity& identity) { setIdentity(identity); }, before,
+                                     Identity{QString(), description}));
     history_.setClean();
     emit titleChanged();
 }
 
-void DocumentSession::setPath(const QString& path) {
-    if (path == path_) return;
-    path_ = path;
+void DocumentSession::setIdentity(const Identity& identity) {
+    description_ = identity.description;
+    if (identity.path == path_) return;
+    path_ = identity.path;
     emit titleChanged();
 }
 
@@ -235,6 +252,7 @@ QString DocumentSession::reopen(const QString& file, const QString& stepText) {
     history_.push(new StateCommand(*this, stepText, beforeValues, committedValues_, beforeBoard,
                                    committedBoard_));
     path_ = read.session.documentPath;
+    description_ = read.document->description;
     if (read.session.modified || path_.isEmpty())
         history_.resetClean();
     else

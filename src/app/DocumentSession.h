@@ -39,7 +39,15 @@ public:
     void start();
     bool started() const { return started_; }
 
+    // Which document it is: the file it is kept in (empty while untitled) and the description
+    // it was opened with, which goes with it into every file it is saved to.
+    struct Identity {
+        QString path;
+        QString description;
+    };
+
     QString path() const { return path_; }
+    QString description() const { return description_; }
     bool isModified() const { return !history_.isClean(); }
     // "name.ksynth* - caption" with a document; without one "Untitled* - caption" once the
     // history holds a step, the caption alone before.
@@ -69,6 +77,9 @@ public:
     // File > New: the start-up values and board, with no file. One step of the history, whose
     // undo brings the document back with its file.
     void newDocument();
+    // A copy of the document in `path` as a new untitled document, as New makes one: the file
+    // itself is never written, and Save asks for a name.
+    QString openCopy(const QString& path);
 
     // An earlier run's session with work that was not saved (the run crashed, was killed, or
     // its window closed with unsaved changes), found in the background after start(); none
@@ -116,7 +127,9 @@ private:
     void keepInBackground();
     void addRecent(const QString& path);
     void writeRecent(const QStringList& recent);
-    void setPath(const QString& path);
+    void becomeUntitled(const PanelValues& values, const QImage& board, const QString& description,
+                        const QString& stepText);
+    void setIdentity(const Identity& identity);
     QString reopen(const QString& file, const QString& stepText);
     void earlierFound(std::vector<sessions::Earlier> earlier);
     void written(const QString& error);
@@ -133,6 +146,7 @@ private:
     bool inStroke_ = false;
     bool restoring_ = false;
     QString path_;
+    QString description_;
     ThreadHandOff fromStore_{this};  // before the store: its thread ends first
     SessionStore store_;
     QTimer keepTimer_;

@@ -44,6 +44,7 @@ Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth)
     // The features, in the order their marks sit in the menu bar's corner.
     documents_ = new DocumentFeature(synth_, *this, this);
     documents_->recordChangesOf(controls_.sliders, *controls_.optraw, "Draw Mode");
+    examples_ = new ExamplesFeature(*this, exampleFolders(), this);
     export_ = new ExportFeature(synth_, *this, this);
     recording_ = new RecordingFeature(synth_, *this, this);
     midi_ = new MidiFeature(synth_, *this, this);
@@ -84,6 +85,9 @@ void Form1::buildMenus() {
     QMenu* file = menuBar()->addMenu("&file");
     file->setObjectName("mnufile");
     file->addActions(documents_->fileActions());
+    // Beside the other ways of opening a document, after Open Recent.
+    for (QAction* a : documents_->fileActions())
+        if (a->objectName() == "mnureopen") file->insertMenu(a, examples_->menu());
     menuBar()->addMenu(documents_->editMenu());
     file->addAction(export_->action());
     file->addAction(recording_->action());

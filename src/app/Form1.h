@@ -4,6 +4,7 @@
 
 #include "app/AudioFeature.h"
 #include "app/DocumentFeature.h"
+#include "app/ExamplesFeature.h"
 #include "app/ExportFeature.h"
 #include "app/MidiFeature.h"
 #include "app/PanelLayout.h"
@@ -27,6 +28,7 @@ class MenuBarCorner;
 // only through the narrow interface it declares. The synthesizer itself lives outside.
 class Form1 : public QMainWindow,
               private DocumentFeature::Window,
+              private ExamplesFeature::Window,
               private ExportFeature::Window,
               private MidiFeature::Window,
               private RecordingFeature::Window,
@@ -64,6 +66,7 @@ public:
 
     // The feature objects the window is composed with.
     DocumentFeature* documents() const { return documents_; }
+    ExamplesFeature* examples() const { return examples_; }
     ExportFeature* exporter() const { return export_; }
     RecordingFeature* recording() const { return recording_; }
     MidiFeature* midiFeature() const { return midi_; }
@@ -100,6 +103,7 @@ private:
     void setTitle(const QString& title) override { setWindowTitle(title); }
     MenuBarCorner& menuBarCorner() override;  // made at its first use
     QString documentPath() override;
+    bool openExampleCopy(const QString& path) override { return documents_->openCopy(path); }
 
     Synth& synth_;
     MainSurface* surface_ = nullptr;
@@ -109,6 +113,7 @@ private:
     FrmAbout* about_ = nullptr;
     MenuBarCorner* menuBarCorner_ = nullptr;
     DocumentFeature* documents_ = nullptr;
+    ExamplesFeature* examples_ = nullptr;
     ExportFeature* export_ = nullptr;
     RecordingFeature* recording_ = nullptr;
     MidiFeature* midi_ = nullptr;

@@ -12,6 +12,9 @@ namespace ks {
 struct Document {
     PanelValues values;
     QImage board;  // Format_RGB32, devicePixelRatio() set
+    // What to listen for, in a sentence or two; empty for most documents. It travels with the
+    // document through every read and write, and changes nothing of the sound.
+    QString description;
 };
 
 // What the last session kept beside the document: which file was open and whether it

@@ -50,8 +50,9 @@ std::string encodeBoard(const QImage& board) {
 }  // namespace
 
 CoreDocument coreDocumentOf(const Document& d) {
-    return CoreDocument{d.values, BoardPicture{encodeBoard(d.board), d.board.devicePixelRatio(), d.board.width(),
-                                               d.board.height()}};
+    return CoreDocument{d.values,
+                        BoardPicture{encodeBoard(d.board), d.board.devicePixelRatio(), d.board.width(), d.board.height()},
+                        d.description.toStdString()};
 }
 
 std::optional<Document> documentFromCore(const CoreDocument& core, QString* reason) {
@@ -68,7 +69,7 @@ std::optional<Document> documentFromCore(const CoreDocument& core, QString* reas
     // The pixels alone, in a fresh image: nothing else the decoder took from the file (a colour
     // space, a resolution) goes with the board into the files it is written to again.
     const QImage pixels = decoded.convertToFormat(QImage::Format_RGB32);
-    Document d{core.values, QImage(pixels.size(), QImage::Format_RGB32)};
+    Document d{core.values, QImage(pixels.size(), QImage::Format_RGB32), QString::fromStdString(core.description)};
     for (int y = 0; y < d.board.height(); ++y)
         std::memcpy(d.board.scanLine(y), pixels.constScanLine(y), std::size_t(d.board.width()) * 4);
     d.board.setDevicePixelRatio(core.board.devicePixelRatio);

@@ -87,6 +87,34 @@ TEST(DocumentFormat, LastSessionCarriesItsDocumentsNameAndState) {
     EXPECT_TRUE(read.session.modified);
 }
 
+// The description is part of what was opened: it comes back exactly through a write and a
+// read, a session's file included; a document without one is written as before, without the key.
+TEST(DocumentFormat, DescriptionComesBackExactlyAndIsWrittenOnlyWhenThereIsOne) {
+    const QString texts[] = {
+        "Listen for the tune climbing as the dashes go down.",
+        QString::fromUtf8("Quotes \" and \\ back-slashes, a tab\t, a line\nbreak, “curly” and ♪ notes"),
+        QString(kMaxDescriptionChars, QChar(0x00E9)),
+    };
+    for (const QString& text : texts) {
+        Document d = test::sampleDocument(1.0, 3);
+        d.description = text;
+        const SessionInfo info{"/home/someone/tune.ksynth", true};
+        for (const SessionInfo* session : {static_cast<const SessionInfo*>(nullptr), &info}) {
+            const DocumentReadResult read = decodeDocument(encodeDocument(d, session));
+            ASSERT_TRUE(read.ok()) << read.reason.toStdString();
+            EXPECT_EQ(read.document->description, text);
+            EXPECT_EQ(read.document->values, d.values);
+            EXPECT_EQ(read.document->board, d.board);
+        }
+    }
+    const Document plain = test::sampleDocument(1.0, 3);
+    const QByteArray bytes = encodeDocument(plain);
+    EXPECT_FALSE(parse(bytes).contains("description"));
+    const DocumentReadResult read = decodeDocument(bytes);
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(read.document->description.isEmpty());
+}
+
 TEST(DocumentFormat, UnknownValuesOfTheSameVersionAreIgnored) {
     const QJsonObject top = withValue(parse(encodeDocument(test::sampleDocument(1.0))), {"comment"}, "made on a Sunday");
     EXPECT_TRUE(decodeDocument(serialise(top)).ok());
@@ -167,6 +195,12 @@ TEST(DocumentFormat, BadFilesAreRefusedWithTheirReason) {
         {"length 33", serialise(withValue(top, {"panel", "length"}, 33)), DocumentProblem::OutOfRange, "1 to 32"},
         {"huge number", serialise(withValue(top, {"panel", "secondToneOffset"}, 1e300)), DocumentProblem::WrongType,
          "whole number"},
+        {"description as a number", serialise(withValue(top, {"description"}, 5)), DocumentProblem::WrongType,
+         "“description” is not a text"},
+        {"description as a list", serialise(withValue(top, {"description"}, QJsonArray{"a", "b"})),
+         DocumentProblem::WrongType, "“description” is not a text"},
+        {"description too long", serialise(withValue(top, {"description"}, QString(kMaxDescriptionChars + 1, 'a'))),
+         DocumentProblem::OutOfRange, "at most 2000"},
         {"draw mode 3", serialise(withValue(top, {"drawMode"}, 3)), DocumentProblem::OutOfRange, "drawMode"},
         {"pen colour not in the palette", serialise(withValue(top, {"penColour"}, "#123456")),
          DocumentProblem::OutOfRange, "palette"},

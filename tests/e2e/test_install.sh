@@ -59,5 +59,14 @@ for prefix in "$work/prefix" "$work/my programs"; do
     [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "$png is ${width}x${height}"
   done
   grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/kreidon-synth.svg" || fail "the scalable icon is no SVG"
+
+  # The example documents and their list, as committed, where the installed program looks.
+  examples="$prefix/share/kreidon-synth/examples"
+  cmp -s "$source_dir/assets/examples/examples.json" "$examples/examples.json" || fail "the examples' list"
+  listed="$(sed -n 's/.*"file": "\([^"]*\)".*/\1/p' "$source_dir/assets/examples/examples.json")"
+  [ "$(echo "$listed" | wc -l)" -ge 8 ] || fail "fewer than eight examples listed"
+  for example in $listed; do
+    cmp -s "$source_dir/assets/examples/$example" "$examples/$example" || fail "example $example"
+  done
 done
 echo "install: 1 passed, 0 failed"

@@ -39,7 +39,7 @@ TEST_F(MenuBar, HoldsEveryMenuAndItemInItsPlaceWithItsCaptionAndShortcuts) {
         QStringList items;
     } expected[] = {
         {"mnufile",
-         {"mnufilenew New [Ctrl+N]", "mnuopen Open… [Ctrl+O]", "mnurecent Open Recent >", "mnureopen Reopen Last Session []", "mnusave Save [Ctrl+S]",
+         {"mnufilenew New [Ctrl+N]", "mnuopen Open… [Ctrl+O]", "mnurecent Open Recent >", "mnuexamples Examples >", "mnureopen Reopen Last Session []", "mnusave Save [Ctrl+S]",
           "mnusaveas Save As… [Ctrl+Shift+S]", "mnuexport Export Audio… [Ctrl+E]", "mnurecord Record [Ctrl+Shift+R]",
           "mnunew New Drawing [Ctrl+D]", "mnureset Reset synth [Ctrl+R]", "mnexit Exit [Ctrl+Q]"}},
         {"mnuedit", {"mnuundo Undo [Ctrl+Z]", "mnuredo Redo [Ctrl+Shift+Z; Ctrl+Y]"}},

@@ -50,6 +50,7 @@ std::string encodeDocumentBytes(const CoreDocument& d, const SessionRecord* sess
     out.reserve(4096 + board.png.size() * 4 / 3);
     out += "{\n    \"format\": " + jsonText(kDocumentFormatName) + ",\n";
     out += "    \"version\": " + std::to_string(kDocumentFormatVersion) + ",\n";
+    if (!d.description.empty()) out += "    \"description\": " + jsonText(d.description) + ",\n";
     out += "    \"panel\": {\n";
     for (int row = 0; row < PanelValues::kRows; ++row) {
         out += "        " + jsonText(panelKey(*kStepRowParameters[row])) + ": [";

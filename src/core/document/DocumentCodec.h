@@ -35,6 +35,9 @@ struct BoardPicture {
 struct CoreDocument {
     PanelValues values;
     BoardPicture board;
+    // What to listen for, in a sentence or two (UTF-8); empty for most documents. It travels
+    // with the document through every read and write, and changes nothing of the sound.
+    std::string description;
 };
 
 // What the last session kept beside the document: which file was open (UTF-8) and whether

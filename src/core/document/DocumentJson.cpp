@@ -33,7 +33,8 @@ Role roleOfKey(Role object, std::string_view key) {
             if (key == "panel") return Role::Panel;
             if (key == "session") return Role::Session;
             if (key == "board") return Role::Board;
-            if (key == "format" || key == "version" || key == "drawMode" || key == "penColour") return Role::Leaf;
+            if (key == "format" || key == "version" || key == "description" || key == "drawMode" || key == "penColour")
+                return Role::Leaf;
             return Role::Dropped;
         case Role::Panel: return isPanelKey(key) ? Role::Row : Role::Dropped;
         case Role::Session: return key == "document" || key == "modified" ? Role::Leaf : Role::Dropped;

@@ -12,6 +12,10 @@ inline constexpr const char* kDocumentSuffix = "ksynth";
 // No file larger than this is read: a heavily drawn board is a few hundred KiB.
 inline constexpr std::int64_t kMaxDocumentBytes = 16 * 1024 * 1024;
 
+// A document's description is a sentence or two; a longer one is not read. Counted in
+// characters (Unicode code points), as a person counts them.
+inline constexpr int kMaxDescriptionChars = 2000;
+
 // The board's drawing area in logical pixels (333 x 333), and the device pixel ratios
 // a board may be kept at.
 inline constexpr int kBoardLogicalSize = 333;

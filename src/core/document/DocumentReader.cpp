@@ -21,6 +21,13 @@ std::string decimal(double d, std::chars_format format = std::chars_format::gene
     return std::string(text, end);
 }
 
+// The characters of a UTF-8 text (the parser has checked that it is UTF-8).
+std::size_t codePoints(std::string_view s) {
+    std::size_t n = 0;
+    for (const unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 std::string inQuotes(std::string_view s) { return "“" + std::string(s) + "”"; }
 
 // The key of a parameter in a file of the given version: version 1 named the controls.
@@ -244,6 +251,15 @@ DocumentCodecResult decodeDocumentBytes(std::string_view bytes) {
         return fail(DocumentProblem::OutOfRange, "Its format version " + std::to_string(version) + " does not exist.");
 
     CoreDocument d;
+    // Optional: most documents have none, and a program that does not know it ignores it.
+    if (const auto description = top.find("description"); description != top.end()) {
+        d.description = r.text(*description, "description");
+        const std::size_t characters = codePoints(d.description);
+        if (!r.failed() && characters > std::size_t(kMaxDescriptionChars))
+            r.fail(DocumentProblem::OutOfRange, "The description is " + std::to_string(characters) +
+                                                    " characters long; at most " +
+                                                    std::to_string(kMaxDescriptionChars) + " are read.");
+    }
     readPanel(r, r.object(r.need(top, "panel", "panel"), "panel"), version, d.values);
     d.values.drawMode = r.inRange(r.need(top, "drawMode", "drawMode"), "drawMode", 1, 2);
     d.values.penColour = readColour(r, r.need(top, "penColour", "penColour"));

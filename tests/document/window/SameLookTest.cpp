@@ -31,9 +31,12 @@ protected:
         form->setWide(true);
     }
     // The client area as the screen shows it: what each widget painted last, in device pixels.
+    // Its last logical pixel on the right stays out, as the grid's margin does: at a pixel ratio
+    // of 2 the offscreen screen's last device column there is not always the window's own paint
+    // (it changed with the tests that ran before: NewDocument.* then this one failed by it alone).
     QImage shown() {
         QApplication::processEvents();
-        const QRect area(form->surface()->mapToGlobal(QPoint(0, 0)), form->surface()->size());
+        const QRect area(form->surface()->mapToGlobal(QPoint(0, 0)), form->surface()->size() - QSize(1, 0));
         return form->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     }
     // The client area once every widget has painted again, all in one pass.

@@ -126,6 +126,12 @@ QImage DocumentSession::currentBoard() const { return board_.picture(); }
 Document DocumentSession::currentDocument() const { return Document{currentValues(), currentBoard()}; }
 
 void DocumentSession::restore(const PanelValues& values, const QImage& board) {
+    PanelValues keepingPen = values;
+    keepingPen.penColour = synth_.pen.colour;
+    restoreAll(keepingPen, board);
+}
+
+void DocumentSession::restoreAll(const PanelValues& values, const QImage& board) {
     const auto whole = synth_.changeWholePanel();  // the engine takes the values at one moment
     restoring_ = true;
     applyValues(values, synth_.panel, synth_.pen.colour);
@@ -156,6 +162,13 @@ void DocumentSession::recordCommand(const QString& text, const std::function<voi
     recordChange(text);
 }
 
+void DocumentSession::penChosen() {
+    if (!started_ || committedValues_.penColour == synth_.pen.colour) return;
+    committedValues_.penColour = synth_.pen.colour;
+    unkept_ = true;
+    if (!keepTimer_.isActive()) keepTimer_.start();
+}
+
 void DocumentSession::strokeStarted() {
     recordChange("Change");
     inStroke_ = true;
@@ -172,7 +185,7 @@ QString DocumentSession::open(const QString& path) {
     const PanelValues beforeValues = currentValues();
     const QImage beforeBoard = currentBoard();
     recordChange("Change");
-    restore(read.document->values, read.document->board);
+    restoreAll(read.document->values, read.document->board);
     history_.push(new StateCommand(*this, "Open", beforeValues, committedValues_, beforeBoard, committedBoard_));
     path_ = QFileInfo(path).absoluteFilePath();
     history_.setClean();
@@ -200,7 +213,7 @@ void DocumentSession::newDocument() {
     const QImage beforeBoard = currentBoard();
     const QString beforePath = path_;
     recordChange("Change");
-    restore(startValues_, startBoard_);
+    restoreAll(startValues_, startBoard_);
     auto* values = new StateCommand(*this, "New", beforeValues, committedValues_, beforeBoard, committedBoard_);
     history_.push(new FileChangeStep(values, [this](const QString& path) { setPath(path); }, beforePath, QString()));
     history_.setClean();
@@ -231,7 +244,7 @@ QString DocumentSession::reopen(const QString& file, const QString& stepText) {
     const PanelValues beforeValues = currentValues();
     const QImage beforeBoard = currentBoard();
     recordChange("Change");
-    restore(read.document->values, read.document->board);
+    restoreAll(read.document->values, read.document->board);
     history_.push(new StateCommand(*this, stepText, beforeValues, committedValues_, beforeBoard,
                                    committedBoard_));
     path_ = read.session.documentPath;

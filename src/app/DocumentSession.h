@@ -61,6 +61,9 @@ public:
     void strokeStarted();
     // `text` names the step the stroke makes.
     void strokeFinished(const QString& text);
+    // The pen was picked: it is kept with the document but makes no step of the history, and
+    // no undo or redo changes it.
+    void penChosen();
 
     // Each returns an empty string, or the reason it failed; on failure nothing changed.
     QString open(const QString& path);
@@ -100,6 +103,7 @@ public:
     // DocumentTarget
     PanelValues currentValues() const override;
     QImage currentBoard() const override;
+    // Undo and redo: everything but the pen.
     void restore(const PanelValues& values, const QImage& board) override;
 
 signals:
@@ -111,6 +115,8 @@ signals:
     void keepingProblemChanged();
 
 private:
+    // A document opened or made new: everything, the pen too.
+    void restoreAll(const PanelValues& values, const QImage& board);
     void record(const QString& text, std::optional<qint64> madeAtMs);
     void markChanged();
     void keepInBackground();

@@ -20,6 +20,7 @@ class DialogHelp;
 class FrmAbout;
 class MidiHost;
 class MenuBarCorner;
+class PanelFocus;
 
 // The main window: binds the synthesizer's controls to widgets, shows what the sound engine
 // does at display rate and offers the panel's commands. Documents, export, recording and MIDI
@@ -58,6 +59,8 @@ public:
     void exitCommand();
     void showHelp();
     void showAbout();
+    // Gives the keyboard picture the focus, so the computer keys play notes.
+    void showKeyboard();
 
     // How a confirmed exit ends the program: at once, without the unload step.
     std::function<void()> terminate;
@@ -83,13 +86,14 @@ public:
 protected:
     void closeEvent(QCloseEvent*) override;
     void showEvent(QShowEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
     void placeHelpBeside();
     QRect gridOnScreen() const;  // empty while the window is narrow
     void refreshDisplays();
+    int penSwatch() const;  // the swatch whose colour the pen has
+    void pickPen(int swatch);
 
     // The feature objects' view of the window.
     QWidget* windowWidget() override { return this; }
@@ -108,6 +112,7 @@ private:
     DialogHelp* help_ = nullptr;
     FrmAbout* about_ = nullptr;
     MenuBarCorner* menuBarCorner_ = nullptr;
+    PanelFocus* focus_ = nullptr;
     DocumentFeature* documents_ = nullptr;
     ExportFeature* export_ = nullptr;
     RecordingFeature* recording_ = nullptr;

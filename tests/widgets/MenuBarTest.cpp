@@ -32,7 +32,7 @@ QStringList itemsOf(const QMenu* menu) {
 TEST_F(MenuBar, HoldsEveryMenuAndItemInItsPlaceWithItsCaptionAndShortcuts) {
     QStringList menus;
     for (const QAction* a : form->menuBar()->actions()) menus << a->menu()->objectName() + " " + a->text();
-    EXPECT_EQ(menus, (QStringList{"mnufile &file", "mnuedit &Edit", "mnumidi &MIDI", "mnuaudio &Audio", "mnuhelp Help"}));
+    EXPECT_EQ(menus, (QStringList{"mnufile &file", "mnuedit &Edit", "mnumidi &MIDI", "mnuaudio &Audio", "mnuhelp &Help"}));
 
     const struct {
         const char* menu;
@@ -50,7 +50,7 @@ TEST_F(MenuBar, HoldsEveryMenuAndItemInItsPlaceWithItsCaptionAndShortcuts) {
          {"mnuaudioauto Automatic (JACK when it runs) []", "mnuaudiojack JACK []", "mnuaudiosdl Desktop sound server []", "-",
           "mnusdlframes128 Desktop blocks of 128 frames []", "mnusdlframes256 Desktop blocks of 256 frames []", "-",
           "mnuaudionote Output and blocks take effect at the next start []", "mnuaudioinuse"}},
-        {"mnuhelp", {"mnuinfo info [Ctrl+H]", "mnuabout About [Ctrl+A]"}},
+        {"mnuhelp", {"mnuinfo info [Ctrl+H; F1]", "mnuabout About [Ctrl+A]", "mnukeys Play with the computer keys [Ctrl+K]"}},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.menu);

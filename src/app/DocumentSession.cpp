@@ -18,6 +18,15 @@ namespace {
 
 const char* const kRecentKey = "recentFiles";
 
+// The pen is a tool: a step of the person's changes leaves it as it is when the step is undone
+// or redone. Only the steps that put a whole document in place (open, new, a session reopened)
+// hold a pen of their own. No colour of 24 bits is this value.
+constexpr Colour kPenLeftAlone = 0xFF000000u;
+PanelValues withoutPen(PanelValues values) {
+    values.penColour = kPenLeftAlone;
+    return values;
+}
+
 // A step that also changes which file the document is, its values and board undone and
 // redone by the step it holds.
 class FileChangeStep : public QUndoCommand {
@@ -126,15 +135,11 @@ QImage DocumentSession::currentBoard() const { return board_.picture(); }
 Document DocumentSession::currentDocument() const { return Document{currentValues(), currentBoard()}; }
 
 void DocumentSession::restore(const PanelValues& values, const QImage& board) {
-    PanelValues keepingPen = values;
-    keepingPen.penColour = synth_.pen.colour;
-    restoreAll(keepingPen, board);
-}
-
-void DocumentSession::restoreAll(const PanelValues& values, const QImage& board) {
     const auto whole = synth_.changeWholePanel();  // the engine takes the values at one moment
     restoring_ = true;
-    applyValues(values, synth_.panel, synth_.pen.colour);
+    PanelValues withPen = values;
+    if (withPen.penColour == kPenLeftAlone) withPen.penColour = synth_.pen.colour;
+    applyValues(withPen, synth_.panel, synth_.pen.colour);
     board_.setPicture(board);
     restoring_ = false;
     committedValues_ = currentValues();
@@ -151,7 +156,8 @@ void DocumentSession::record(const QString& text, std::optional<qint64> madeAtMs
     const bool boardChanged = board.cacheKey() != committedBoard_.cacheKey() &&
                               (board.size() != committedBoard_.size() || board != committedBoard_);
     if (values == committedValues_ && !boardChanged) return;
-    history_.push(new StateCommand(*this, text, committedValues_, values, committedBoard_, board, madeAtMs));
+    history_.push(new StateCommand(*this, text, withoutPen(committedValues_), withoutPen(values), committedBoard_, board,
+                                   madeAtMs));
     committedValues_ = values;
     committedBoard_ = board;
 }
@@ -185,7 +191,7 @@ QString DocumentSession::open(const QString& path) {
     const PanelValues beforeValues = currentValues();
     const QImage beforeBoard = currentBoard();
     recordChange("Change");
-    restoreAll(read.document->values, read.document->board);
+    restore(read.document->values, read.document->board);
     history_.push(new StateCommand(*this, "Open", beforeValues, committedValues_, beforeBoard, committedBoard_));
     path_ = QFileInfo(path).absoluteFilePath();
     history_.setClean();
@@ -213,7 +219,7 @@ void DocumentSession::newDocument() {
     const QImage beforeBoard = currentBoard();
     const QString beforePath = path_;
     recordChange("Change");
-    restoreAll(startValues_, startBoard_);
+    restore(startValues_, startBoard_);
     auto* values = new StateCommand(*this, "New", beforeValues, committedValues_, beforeBoard, committedBoard_);
     history_.push(new FileChangeStep(values, [this](const QString& path) { setPath(path); }, beforePath, QString()));
     history_.setClean();
@@ -244,7 +250,7 @@ QString DocumentSession::reopen(const QString& file, const QString& stepText) {
     const PanelValues beforeValues = currentValues();
     const QImage beforeBoard = currentBoard();
     recordChange("Change");
-    restoreAll(read.document->values, read.document->board);
+    restore(read.document->values, read.document->board);
     history_.push(new StateCommand(*this, stepText, beforeValues, committedValues_, beforeBoard,
                                    committedBoard_));
     path_ = read.session.documentPath;

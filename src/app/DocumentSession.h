@@ -62,7 +62,8 @@ public:
     // `text` names the step the stroke makes.
     void strokeFinished(const QString& text);
     // The pen was picked: it is kept with the document but makes no step of the history, and
-    // no undo or redo changes it.
+    // the undo or redo of a change leaves it (of an opened or a new document, it comes back with
+    // the document).
     void penChosen();
 
     // Each returns an empty string, or the reason it failed; on failure nothing changed.
@@ -103,7 +104,6 @@ public:
     // DocumentTarget
     PanelValues currentValues() const override;
     QImage currentBoard() const override;
-    // Undo and redo: everything but the pen.
     void restore(const PanelValues& values, const QImage& board) override;
 
 signals:
@@ -115,8 +115,6 @@ signals:
     void keepingProblemChanged();
 
 private:
-    // A document opened or made new: everything, the pen too.
-    void restoreAll(const PanelValues& values, const QImage& board);
     void record(const QString& text, std::optional<qint64> madeAtMs);
     void markChanged();
     void keepInBackground();

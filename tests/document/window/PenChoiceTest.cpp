@@ -63,10 +63,12 @@ TEST_F(PenChoice, TheDocumentKeepsThePenInItsFileAndItsSession) {
     ASSERT_TRUE(saved.ok()) << saved.reason.toStdString();
     EXPECT_EQ(saved.document->values.penColour, swatchColour(1));
 
-    // Opening a document takes its pen; undoing the opening keeps the pen in use.
+    // Opening a document takes its pen, and undoing the opening gives back the one in use before.
     pickColour(7);
     ASSERT_TRUE(form->documents()->openDocumentFile(file("pen.ksynth")));
     EXPECT_EQ(synth->pen.colour, swatchColour(1));
     shortcut(kUndo);
+    EXPECT_EQ(synth->pen.colour, swatchColour(7));
+    shortcut(kRedo);
     EXPECT_EQ(synth->pen.colour, swatchColour(1));
 }

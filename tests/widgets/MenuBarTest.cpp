@@ -44,7 +44,7 @@ TEST_F(MenuBar, HoldsEveryMenuAndItemInItsPlaceWithItsCaptionAndShortcuts) {
           "mnunew New Drawing [Ctrl+D]", "mnureset Reset synth [Ctrl+R]", "mnexit Exit [Ctrl+Q]"}},
         {"mnuedit", {"mnuundo Undo [Ctrl+Z]", "mnuredo Redo [Ctrl+Shift+Z; Ctrl+Y]"}},
         {"mnumidi",
-         {"mnumidiports MIDI input not started []", "-", "mnuoctavedown Octave down []", "mnuoctaveup Octave up []", "-", "mnubaseC2 C2 []", "mnubaseC3 C3 []",
+         {"mnumidiports MIDI input not started []", "mnumidinext  []", "-", "mnuoctavedown Octave down []", "mnuoctaveup Octave up []", "-", "mnubaseC2 C2 []", "mnubaseC3 C3 []",
           "mnubaseC4 C4 []", "mnubaseC5 C5 []", "mnubaseC6 C6 []", "-", "mnufollowclock Follow MIDI clock []"}},
         {"mnuaudio",
          {"mnuaudioauto Automatic (JACK when it runs) []", "mnuaudiojack JACK []", "mnuaudiosdl Desktop sound server []", "-",

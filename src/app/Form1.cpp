@@ -14,6 +14,7 @@
 #include "app/DocumentSession.h"
 #include "app/MainSurface.h"
 #include "app/PanelFocus.h"
+#include "app/ScreenFit.h"
 #include "dialogs/DialogHelp.h"
 #include "dialogs/DialogPlacement.h"
 #include "dialogs/FrmAbout.h"
@@ -127,6 +128,12 @@ bool Form1::load() {
     connect(displayRefresh_, &QTimer::timeout, this, &Form1::refreshDisplays);
     displayRefresh_->start(kDisplayRefreshMs);
     return true;
+}
+
+void Form1::keepOnScreen() {
+    if (screenFit_) return;
+    screenFit_ = new ScreenFit(
+        this, [this] { return QSize(kWideClientWidth, kClientHeight + menuBar()->sizeHint().height()); }, this);
 }
 
 void Form1::refreshDisplays() {

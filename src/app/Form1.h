@@ -21,6 +21,7 @@ class FrmAbout;
 class MidiHost;
 class MenuBarCorner;
 class PanelFocus;
+class ScreenFit;
 
 // The main window: binds the synthesizer's controls to widgets, shows what the sound engine
 // does at display rate and offers the panel's commands. Documents, export, recording and MIDI
@@ -44,6 +45,10 @@ public:
 
     // Start-up: audio first; false when there is no audio, and nothing else was done.
     bool load();
+    // From now on the window is drawn at the largest scale at which it fits its screen, wide,
+    // where the desktop's scale is too large for it. Before it is first shown.
+    void keepOnScreen();
+    ScreenFit* screenFit() const { return screenFit_; }
 
     Synth& synth() { return synth_; }
     bool isWide() const;
@@ -113,6 +118,7 @@ private:
     FrmAbout* about_ = nullptr;
     MenuBarCorner* menuBarCorner_ = nullptr;
     PanelFocus* focus_ = nullptr;
+    ScreenFit* screenFit_ = nullptr;
     DocumentFeature* documents_ = nullptr;
     ExportFeature* export_ = nullptr;
     RecordingFeature* recording_ = nullptr;

@@ -300,3 +300,28 @@ TEST_F(KeyboardFocus, TheHelpMenuHasAnAccessKeyAndListsF1) {
     help->hide();
     EXPECT_FALSE(lampLit()) << "H with Alt is no note";
 }
+
+// The help window's buttons show the same frame, and Tab goes between them.
+TEST_F(KeyboardFocus, TheHelpWindowsButtonsShowTheFrameToo) {
+    form->showHelp();
+    DialogHelp* help = form->helpDialog();
+    help->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == help; }, 5000));
+    auto* ok = help->findChild<QPushButton*>("OKButton");
+    auto* wide = help->findChild<QPushButton*>("Command2");
+    ASSERT_EQ(QApplication::focusWidget(), ok)
+        << "OK comes first, not " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    for (QPushButton* b : {ok, wide}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        const QImage withFocus = b->grab().toImage();
+        QTest::keyClick(help->windowHandle(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), b);
+        const QImage unfocused = b->grab().toImage();
+        const Frame frame = frameOf(unfocused, withFocus, static_cast<int>(std::ceil(3 * withFocus.devicePixelRatio())));
+        EXPECT_GE(frame.thinnestSide, 2);
+        EXPECT_GE(contrast(frame.colour, frame.covers), 3) << frame.colour.name().toStdString();
+        EXPECT_EQ(frame.interiorChanged, 0);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), ok) << "and round";
+}

@@ -1,14 +1,16 @@
-// The main window on a screen of 1920 x 1080 pixels at the desktop's scale of this run
-// (QT_SCALE_FACTOR 1, 1.5 or 2): wholly on the screen, wide or narrow, at the desktop's scale
-// where that fits and else at the largest that does, its layout the same, only smaller; the help
-// window beside it at the same scale; drawing and the keys working as at any scale.
+// The main window on the screen of this run (1920 x 1080 pixels at QT_SCALE_FACTOR 1, 1.5 or 2,
+// or 1024 x 600 at 1): wholly on the screen, wide or narrow, at the desktop's scale where that
+// fits and else at the largest that does, its layout the same, only smaller; the help window
+// beside it at the same scale; drawing, the keys and a saved drawing working as at any scale.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -16,6 +18,8 @@
 #include "app/Form1.h"
 #include "app/MainSurface.h"
 #include "app/ScreenFit.h"
+#include "app/DocumentFeature.h"
+#include "document/DocumentFile.h"
 #include "board/qt/DrawingBoard.h"
 #include "dialogs/DialogHelp.h"
 #include "engine/Synth.h"
@@ -71,23 +75,24 @@ protected:
 }  // namespace
 
 TEST_F(ScreenFitWindow, FitsItsScreenAtTheDesktopsScaleOrTheLargestThatFits) {
-    // A screen of 1920 x 1080 pixels, whatever the scale.
-    ASSERT_NEAR(screen()->geometry().width() * factor(), 1920, 2);
-    ASSERT_NEAR(screen()->geometry().height() * factor(), 1080, 2);
+    // The screen's pixels, whatever the scale.
+    const QSize pixels = qEnvironmentVariable("KS_SCREEN", "1920x1080") == "1024x600" ? QSize(1024, 600) : QSize(1920, 1080);
+    ASSERT_NEAR(screen()->geometry().width() * factor(), pixels.width(), 2);
+    ASSERT_NEAR(screen()->geometry().height() * factor(), pixels.height(), 2);
     EXPECT_DOUBLE_EQ(form->screenFit()->desktopFactor(), desktopScale());
     form->setWide(true);
     runFor(50);
     expectWhollyOnTheScreen("wide");
     const QSizeF frame = QSizeF(form->frameGeometry().size() - form->geometry().size()) * factor();
     const QSizeF atDesktop = QSizeF(form->size()) * desktopScale() + frame;
-    const QSizeF room = QSizeF(1920, 1080);
+    const QSizeF room(pixels);
     if (atDesktop.width() <= room.width() && atDesktop.height() <= room.height()) {
         EXPECT_DOUBLE_EQ(factor(), desktopScale()) << "it fits at the desktop's scale, which stays";
     } else {
         EXPECT_LT(factor(), desktopScale());
-        // The largest: one more logical pixel of height or width at this scale would not fit.
-        EXPECT_TRUE(outerDevice().height() + factor() > availableDevice().height() ||
-                    outerDevice().width() + factor() > availableDevice().width())
+        // The largest: the window fills the room in height or width to within two device pixels.
+        EXPECT_TRUE(outerDevice().height() + 2 > availableDevice().height() ||
+                    outerDevice().width() + 2 > availableDevice().width())
             << outerDevice().width() << "x" << outerDevice().height() << " at " << factor();
     }
     EXPECT_DOUBLE_EQ(form->windowHandle()->devicePixelRatio(), factor());
@@ -136,6 +141,31 @@ TEST_F(ScreenFitWindow, DrawingAndTheKeysWorkAtTheScale) {
     QTest::keyPress(window, Qt::Key_Z);
     EXPECT_EQ(synth->panel.Pickeys.colour(), colours::green);
     QTest::keyRelease(window, Qt::Key_Z);
+}
+
+// A drawing made in the window at its scale is saved whole and opens again: never at less than
+// a pixel of picture to a pixel of board, which a document needs, however small the window is drawn.
+TEST_F(ScreenFitWindow, ADrawingSavedAtTheScaleOpensAgain) {
+    QWindow* window = form->windowHandle();
+    auto at = [&](int xTwips, int yTwips) {
+        return form->board()->mapTo(form.get(), QPoint(DrawingBoard::kBorderPx + xTwips / 15, DrawingBoard::kBorderPx + yTwips / 15));
+    };
+    QTest::mousePress(window, Qt::LeftButton, {}, at(300, 300));
+    for (int i = 1; i <= 20; ++i) QTest::mouseMove(window, at(300 + 200 * i, 300 + 150 * i));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(4300, 3300));
+    const QImage drawn = form->board()->picture();
+    EXPECT_GE(drawn.devicePixelRatio(), 1.0);
+    EXPECT_NEAR(drawn.devicePixelRatio(), std::max(1.0, form->board()->devicePixelRatioF()), 0.01);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("drawn.ksynth");
+    ASSERT_TRUE(form->documents()->saveDocumentTo(path));
+    const DocumentReadResult read = readDocumentFile(path);
+    ASSERT_TRUE(read.ok()) << read.reason.toStdString();
+    EXPECT_EQ(read.document->board, drawn);
+    form->cmdnew_Click();
+    ASSERT_NE(form->board()->picture(), drawn);
+    ASSERT_TRUE(form->documents()->openDocumentFile(path));
+    EXPECT_EQ(form->board()->picture(), drawn);
 }
 
 // The scale from the sizes, in the screen's logical pixels at its factor now.

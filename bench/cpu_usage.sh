@@ -6,7 +6,9 @@
 #   cpu idle: 0.4 % of one core, 61 UI wake-ups/s
 #   cpu playing: min 2.1 median 2.3 max 2.6 % of one core over 3 x 10 s; UI wake-ups/s: min 62 median 63 max 65
 #   bench/cpu_usage.sh [path/to/kreidon-synth] [seconds] [runs]
-# Audio goes to the sound server when one runs, else to SDL's silent driver.
+# Audio goes to the sound server when one runs, else to SDL's silent driver. At another scale:
+#   KS_XVFB_SCREEN=1920x1080x24 QT_SCALE_FACTOR=2 bench/cpu_usage.sh
+# (the scale the window is drawn at is read from its width and printed).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -49,10 +51,13 @@ done
 [ -n "$win" ] || { echo "cpu_usage: no window appeared" >&2; exit 1; }
 sleep 1
 
-# Positions in the client area, in twips, to a point inside the window (below the menu bar).
-read -r win_h < <(xwininfo -id "$win" | awk '/Height:/{print $2}')
-menu=$((win_h - 710))
-at() { echo $(($1 / 15 + $3)) $((menu + $2 / 15 + $4)); }
+# Positions in the client area, in twips, to a point inside the window (below the menu bar), at the
+# scale the window is drawn at: its narrow client area is 398 pixels wide at scale 1.
+read -r win_w win_h < <(xwininfo -id "$win" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
+scale=$(awk -v w="$win_w" 'BEGIN { printf "%.4f", w / 398 }')
+menu=$(awk -v h="$win_h" -v s="$scale" 'BEGIN { printf "%d", h - 710 * s }')
+echo "window: ${win_w}x${win_h} device pixels, drawn at scale $scale"
+at() { awk -v s="$scale" -v m="$menu" -v x="$1" -v y="$2" -v dx="$3" -v dy="$4" 'BEGIN { printf "%d %d", (x / 15 + dx) * s, m + (y / 15 + dy) * s }'; }
 clickat() { xdotool mousemove --window "$win" $(at "$@") click 1; }
 
 # A pattern that sounds all the time and keeps changing, so scopes and meters redraw:

@@ -7,7 +7,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 KS_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev
+  qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libqt6test6 libgl-dev
   libsdl2-dev libpulse-dev libreaderwriterqueue-dev libsndfile1-dev
   libasound2-dev libjack-jackd2-dev jackd2
   libsamplerate0-dev libsoxr-dev

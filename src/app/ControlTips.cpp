@@ -25,7 +25,8 @@ const Tip kSingles[] = {
     {"optraw(1)", "Draw mode 2: the pen writes into the step under it."},
     {"Picture3", "Run lamp: green while the sequence plays."},
     {"Picdraw", "Drawing board: draw with the left button.\n"
-                "The pen's colour chooses what it writes, the height the value, the draw mode the step."},
+                "The pen's colour chooses what it writes, the draw mode the step, the height the value:\n"
+                "low at the top, high at the bottom."},
     {"WPB1", "Oscilloscope: the wave of oscillator 1."},
     {"Picture1", "Oscilloscope: the wave of oscillator 2."},
     {"o1VU", "Level meter of oscillator 1."},

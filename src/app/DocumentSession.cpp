@@ -18,6 +18,15 @@ namespace {
 
 const char* const kRecentKey = "recentFiles";
 
+// The pen is a tool: a step of the person's changes leaves it as it is when the step is undone
+// or redone. Only the steps that put a whole document in place (open, new, a session reopened)
+// hold a pen of their own. No colour of 24 bits is this value.
+constexpr Colour kPenLeftAlone = 0xFF000000u;
+PanelValues withoutPen(PanelValues values) {
+    values.penColour = kPenLeftAlone;
+    return values;
+}
+
 // A step that also changes which document it is (its file and description), its values and
 // board undone and redone by the step it holds.
 class FileChangeStep : public QUndoCommand {
@@ -130,7 +139,9 @@ Document DocumentSession::currentDocument() const { return Document{currentValue
 void DocumentSession::restore(const PanelValues& values, const QImage& board) {
     const auto whole = synth_.changeWholePanel();  // the engine takes the values at one moment
     restoring_ = true;
-    applyValues(values, synth_.panel, synth_.pen.colour);
+    PanelValues withPen = values;
+    if (withPen.penColour == kPenLeftAlone) withPen.penColour = synth_.pen.colour;
+    applyValues(withPen, synth_.panel, synth_.pen.colour);
     board_.setPicture(board);
     restoring_ = false;
     committedValues_ = currentValues();
@@ -147,7 +158,8 @@ void DocumentSession::record(const QString& text, std::optional<qint64> madeAtMs
     const bool boardChanged = board.cacheKey() != committedBoard_.cacheKey() &&
                               (board.size() != committedBoard_.size() || board != committedBoard_);
     if (values == committedValues_ && !boardChanged) return;
-    history_.push(new StateCommand(*this, text, committedValues_, values, committedBoard_, board, madeAtMs));
+    history_.push(new StateCommand(*this, text, withoutPen(committedValues_), withoutPen(values), committedBoard_, board,
+                                   madeAtMs));
     committedValues_ = values;
     committedBoard_ = board;
 }
@@ -156,6 +168,13 @@ void DocumentSession::recordCommand(const QString& text, const std::function<voi
     recordChange("Change");
     action();
     recordChange(text);
+}
+
+void DocumentSession::penChosen() {
+    if (!started_ || committedValues_.penColour == synth_.pen.colour) return;
+    committedValues_.penColour = synth_.pen.colour;
+    unkept_ = true;
+    if (!keepTimer_.isActive()) keepTimer_.start();
 }
 
 void DocumentSession::strokeStarted() {

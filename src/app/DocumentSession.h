@@ -69,6 +69,10 @@ public:
     void strokeStarted();
     // `text` names the step the stroke makes.
     void strokeFinished(const QString& text);
+    // The pen was picked: it is kept with the document but makes no step of the history, and
+    // the undo or redo of a change leaves it (of an opened or a new document, it comes back with
+    // the document).
+    void penChosen();
 
     // Each returns an empty string, or the reason it failed; on failure nothing changed.
     QString open(const QString& path);

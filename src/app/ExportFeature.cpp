@@ -20,9 +20,11 @@
 
 #include "document/PanelValues.h"
 #include "engine/Synth.h"
+#include "render/AudioFileWriter.h"
 #include "files/qt/SettingsFile.h"
 #include "render/qt/AudioExport.h"
 #include "render/qt/AudioFileDialog.h"
+#include "ui/DurationText.h"
 #include "ui/MenuBarCorner.h"
 
 namespace ks {
@@ -33,14 +35,6 @@ const char* const kLengthByKey = "export/lengthBy";
 const char* const kPassesKey = "export/passes";
 const char* const kSecondsKey = "export/seconds";
 constexpr int kMaxPasses = 1000;
-
-// "91 ms", "25.6 s", "1 min 4.0 s": to a tenth of a second, rounded before it is split.
-QString durationText(double seconds) {
-    if (seconds < 1) return QString("%1 ms").arg(std::llround(seconds * 1000));
-    const long long tenths = std::llround(seconds * 10);
-    if (tenths < 600) return QString("%1.%2 s").arg(tenths / 10).arg(tenths % 10);
-    return QString("%1 min %2.%3 s").arg(tenths / 600).arg(tenths % 600 / 10).arg(tenths % 10);
-}
 
 // A number the settings file holds, or `fallback` where it holds none or something else.
 template <typename Number>
@@ -139,6 +133,7 @@ void ExportFeature::exportAudio() {
 AudioExport* ExportFeature::exportAudioTo(const QString& path, const RenderLength& length) {
     if (export_) return nullptr;
     QWidget* parent = window_.windowWidget();
+    window_.menuBarCorner().clearNote();  // the last result is old news once the next export runs
     export_ = new AudioExport(captureValues(synth_.panel, synth_.pen.colour), length, path, this);
     action_->setEnabled(false);
     auto* progress = new QProgressDialog(QString("Rendering %1…").arg(QFileInfo(path).fileName()), "Cancel", 0, 1000, parent);
@@ -170,8 +165,8 @@ AudioExport* ExportFeature::exportAudioTo(const QString& path, const RenderLengt
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
         } else if (outcome.result == RenderOutcome::Result::Done) {
-            window_.menuBarCorner().tellBriefly("Exported " + QFileInfo(target).fileName(),
-                                                "Written: " + QDir::toNativeSeparators(target));
+            const double seconds = static_cast<double>(outcome.frames) / AudioFileWriter::kRate;
+            window_.menuBarCorner().tellResult("Exported", target, durationText(seconds));
         }
         emit exportFinished();
     });

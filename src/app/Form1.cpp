@@ -3,10 +3,8 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 #include <cstdlib>
 
@@ -14,9 +12,12 @@
 #include "app/ControlTips.h"
 #include "app/DocumentSession.h"
 #include "app/MainSurface.h"
+#include "app/PanelFocus.h"
+#include "app/ScreenFit.h"
 #include "dialogs/DialogHelp.h"
 #include "dialogs/DialogPlacement.h"
 #include "dialogs/FrmAbout.h"
+#include "keyboard/qt/KeyboardPicture.h"
 #include "midi/qt/MidiHost.h"
 #include "sound/qt/ScopeView.h"
 #include "ui/Fonts.h"
@@ -24,6 +25,7 @@
 #include "ui/MenuBarCorner.h"
 #include "ui/MessageBox.h"
 #include "ui/ProgramIcon.h"
+#include "ui/ShortcutsMenu.h"
 #include "ui/OptionButtons.h"
 #include "ui/SliderWidget.h"
 
@@ -38,8 +40,6 @@ Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth)
     setCentralWidget(surface_);
     setFont(defaultFont());  // the window's own captions, its menus and every control
     controls_ = buildPanel(synth_, surface_);
-    for (LampWidget* l : controls_.lamps)
-        if (l->objectName().startsWith("lblcolor")) l->installEventFilter(this);  // clicked as buttons are
 
     // The features, in the order their marks sit in the menu bar's corner.
     documents_ = new DocumentFeature(synth_, *this, this);
@@ -54,6 +54,7 @@ Form1::Form1(Synth& synth, QWidget* parent) : QMainWindow(parent), synth_(synth)
     connect(recording_, &RecordingFeature::settingsNotWritten, documents_, &DocumentFeature::tellSettingsNotWritten);
     audio_ = new AudioFeature(synth_, *this, this);
     connect(audio_, &AudioFeature::settingsNotWritten, documents_, &DocumentFeature::tellSettingsNotWritten);
+    focus_ = new PanelFocus(controls_, [this] { return penSwatch(); }, [this](int swatch) { pickPen(swatch); }, this);
     buildMenus();
 
     nameControls(surface_);
@@ -96,12 +97,16 @@ void Form1::buildMenus() {
     item(file, "mnexit", "Exit", Qt::Key_Q, &Form1::exitCommand);
     menuBar()->addMenu(midi_->menu());
     menuBar()->addMenu(audio_->menu());
-    QMenu* help = menuBar()->addMenu("Help");
+    QMenu* help = new ShortcutsMenu("&Help", this);
+    menuBar()->addMenu(help);
     help->setObjectName("mnuhelp");
     item(help, "mnuinfo", "info", Qt::Key_H, &Form1::showHelp);
     item(help, "mnuabout", "About", Qt::Key_A, &Form1::showAbout);
-    // F1 is the desktop's key for help; it shows the same dialog as "info".
-    new QShortcut(QKeySequence(Qt::Key_F1), this, this, &Form1::showHelp, Qt::ApplicationShortcut);
+    item(help, "mnukeys", "Play with the computer keys", Qt::Key_K, &Form1::showKeyboard);
+    // F1 is the desktop's key for help; it shows the same dialog as "info", whose item lists it.
+    QAction* info = help->findChild<QAction*>("mnuinfo");
+    info->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_H), QKeySequence(Qt::Key_F1)});
+    controls_.keys->setFocusKeys(help->findChild<QAction*>("mnukeys")->shortcut());
 
     connect(button("cmdplay"), &QPushButton::clicked, this, &Form1::cmdplay_Click);
     connect(button("cmdstop"), &QPushButton::clicked, this, &Form1::cmdstop_Click);
@@ -128,6 +133,12 @@ bool Form1::load() {
     return true;
 }
 
+void Form1::keepOnScreen() {
+    if (screenFit_) return;
+    screenFit_ = new ScreenFit(
+        this, [this] { return QSize(kWideClientWidth, kClientHeight + menuBar()->sizeHint().height()); }, this);
+}
+
 void Form1::refreshDisplays() {
     midi_->showInput();
     if (!synth_.pull()) return;
@@ -141,6 +152,7 @@ void Form1::setWide(bool wide) {
     const int w = wide ? kWideClientWidth : kNarrowClientWidth;
     const int menuHeight = menuBar() ? menuBar()->sizeHint().height() : 0;
     setFixedSize(w, kClientHeight + menuHeight);
+    if (focus_) focus_->showWidth(w);
     // The grid just revealed must not lie under the help dialog whose ">" revealed it.
     if (wide && help_ && help_->isVisible() && help_->frameGeometry().intersects(gridOnScreen())) placeHelpBeside();
 }
@@ -162,18 +174,16 @@ void Form1::showEvent(QShowEvent* e) {
     documents_->session().start();
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    // A swatch is clicked, as a button is: left button released over it.
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        for (int i = 0; i < 8; ++i)
-            if (watched == lamp(QString("lblcolor(%1)").arg(i))) {
-                synth_.paletteClick(i);
-                documents_->session().recordChange("Pen Colour");
-                return true;
-            }
-    }
-    return QMainWindow::eventFilter(watched, event);
+int Form1::penSwatch() const {
+    for (int i = 0; i < 8; ++i)
+        if (synth_.panel.lblcolor[i].colour() == synth_.pen.colour) return i;
+    return -1;
+}
+
+// The pen is a tool, not part of the history: the document keeps it, undo leaves it.
+void Form1::pickPen(int swatch) {
+    synth_.paletteClick(swatch);
+    documents_->session().penChosen();
 }
 
 void Form1::cmdplay_Click() { synth_.play(); }
@@ -224,6 +234,12 @@ void Form1::placeHelpBeside() {
     if (!screen) return;
     if (const auto where = helpPlacement(frameGeometry(), gridOnScreen(), outer, screen->availableGeometry()))
         help_->move(*where);
+}
+
+void Form1::showKeyboard() {
+    raise();
+    activateWindow();
+    controls_.keys->setFocus(Qt::ShortcutFocusReason);
 }
 
 void Form1::showAbout() {

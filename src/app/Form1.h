@@ -21,6 +21,8 @@ class DialogHelp;
 class FrmAbout;
 class MidiHost;
 class MenuBarCorner;
+class PanelFocus;
+class ScreenFit;
 
 // The main window: binds the synthesizer's controls to widgets, shows what the sound engine
 // does at display rate and offers the panel's commands. Documents, export, recording and MIDI
@@ -45,6 +47,10 @@ public:
 
     // Start-up: audio first; false when there is no audio, and nothing else was done.
     bool load();
+    // From now on the window is drawn at the largest scale at which it fits its screen, wide,
+    // where the desktop's scale is too large for it. Before it is first shown.
+    void keepOnScreen();
+    ScreenFit* screenFit() const { return screenFit_; }
 
     Synth& synth() { return synth_; }
     bool isWide() const;
@@ -60,6 +66,8 @@ public:
     void exitCommand();
     void showHelp();
     void showAbout();
+    // Gives the keyboard picture the focus, so the computer keys play notes.
+    void showKeyboard();
 
     // How a confirmed exit ends the program: at once, without the unload step.
     std::function<void()> terminate;
@@ -86,13 +94,14 @@ public:
 protected:
     void closeEvent(QCloseEvent*) override;
     void showEvent(QShowEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
     void placeHelpBeside();
     QRect gridOnScreen() const;  // empty while the window is narrow
     void refreshDisplays();
+    int penSwatch() const;  // the swatch whose colour the pen has
+    void pickPen(int swatch);
 
     // The feature objects' view of the window.
     QWidget* windowWidget() override { return this; }
@@ -112,6 +121,8 @@ private:
     DialogHelp* help_ = nullptr;
     FrmAbout* about_ = nullptr;
     MenuBarCorner* menuBarCorner_ = nullptr;
+    PanelFocus* focus_ = nullptr;
+    ScreenFit* screenFit_ = nullptr;
     DocumentFeature* documents_ = nullptr;
     ExamplesFeature* examples_ = nullptr;
     ExportFeature* export_ = nullptr;

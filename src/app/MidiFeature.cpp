@@ -20,6 +20,18 @@ QString MidiFeature::portsLine(const MidiHost& host) {
     return QString("No MIDI input: %1, no JACK server running").arg(QString::fromStdString(host.alsaProblem()));
 }
 
+QString MidiFeature::nextStepLine(const MidiHost& host) {
+    if (!host.started()) return {};
+    const bool alsa = host.alsaRunning(), jack = host.jackRunning();
+    if (alsa && jack) return "To play: connect a MIDI keyboard or program to a port (aconnect for ALSA, a JACK patchbay for JACK)";
+    if (alsa) return "To play: connect a MIDI keyboard or program to the port (aconnect, or a patchbay)";
+    if (jack) return "To play: connect a MIDI keyboard or program to the port in a JACK patchbay (jack_connect, qjackctl)";
+    const QString sequencer = QString::fromStdString(host.alsaProblem()).startsWith("no ALSA sequencer")
+                                  ? "load the ALSA sequencer (modprobe snd-seq)"
+                                  : "allow your user the ALSA sequencer (the audio group)";
+    return QString("To play from MIDI: %1 or start a JACK server, then start Kreidon Synth 3 again").arg(sequencer);
+}
+
 MidiFeature::MidiFeature(Synth& synth, Window& window, QObject* parent) : QObject(parent), synth_(synth) {
     // Each input thread plays into the engine through a lane of its own.
     feedback_ = std::make_unique<MidiFeedback>();
@@ -34,6 +46,11 @@ MidiFeature::MidiFeature(Synth& synth, Window& window, QObject* parent) : QObjec
     QAction* ports = menu_->addAction(portsLine(*host));
     ports->setObjectName("mnumidiports");
     ports->setEnabled(false);
+    // What to do with them, or to have one.
+    QAction* nextStep = menu_->addAction(nextStepLine(*host));
+    nextStep->setObjectName("mnumidinext");
+    nextStep->setEnabled(false);
+    nextStep->setVisible(!nextStep->text().isEmpty());
     menu_->addSeparator();
     QAction* down = menu_->addAction("Octave down", this, [host] { host->octaveDown(); });
     down->setObjectName("mnuoctavedown");
@@ -63,8 +80,10 @@ MidiFeature::MidiFeature(Synth& synth, Window& window, QObject* parent) : QObjec
     follow->setCheckable(true);
     connect(follow, &QAction::toggled, this, [host](bool on) { host->setFollowClock(on); });
 
-    auto show = [host, ports, down, up, bases, follow] {
+    auto show = [host, ports, nextStep, down, up, bases, follow] {
         ports->setText(portsLine(*host));
+        nextStep->setText(nextStepLine(*host));
+        nextStep->setVisible(!nextStep->text().isEmpty());
         // Without any MIDI input the choices would change nothing that can be heard.
         const bool anyInput = !host->started() || host->alsaRunning() || host->jackRunning();
         down->setEnabled(anyInput && host->canOctaveDown());

@@ -42,6 +42,8 @@ public:
     void showInput();
     // The MIDI menu's first line: the input ports that are open, or why there are none.
     static QString portsLine(const MidiHost& host);
+    // The line under it: what to connect to the ports, or what to do to have one; empty before start.
+    static QString nextStepLine(const MidiHost& host);
 
 signals:
     // The MIDI choices could not be written to the settings file, for this reason.

@@ -8,6 +8,7 @@
 #include "engine/Synth.h"
 #include "keyboard/qt/KeyboardPicture.h"
 #include "sound/qt/ScopeView.h"
+#include "ui/FocusFrame.h"
 #include "ui/Fonts.h"
 #include "ui/LampWidget.h"
 #include "ui/OptionButtons.h"
@@ -32,9 +33,9 @@ QString faceStyle(QColor face, QColor text, const char* downState) {
                            .arg(face.lighter(125).name(), face.name(), face.darker(118).name());
     const QString down = QString("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)")
                              .arg(face.darker(135).name(), face.name());
+    // The focus shows as a frame of its own (focusframe), not as a change of the face.
     return QString("QPushButton { background: %1; color: %2; border: 1px solid black; border-radius: 2px;"
-                   " padding: 0px; }"
-                   " QPushButton:focus { border-color: #303030; }"
+                   " padding: 0px; outline: none; }"
                    " QPushButton%3 { background: %4; border-color: #000000; }")
         .arg(up, text.name(), downState, down);
 }
@@ -42,7 +43,7 @@ QString faceStyle(QColor face, QColor text, const char* downState) {
 // Black faces with red captions; the selected one stays down, glowing a little.
 const char* const kDrawModeStyle =
     "QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #505050, stop:0.5 #141414,"
-    " stop:1 #000000); color: #ff0000; border: 1px solid black; border-radius: 2px; padding: 0px; }"
+    " stop:1 #000000); color: #ff0000; border: 1px solid black; border-radius: 2px; padding: 0px; outline: none; }"
     " QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #000000,"
     " stop:1 #3c0000); border-color: #900000; }";
 
@@ -51,6 +52,8 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
     b->setObjectName(name);
     b->setGeometry(geometry);
     b->setStyleSheet(faceStyle(face, Qt::black, ":pressed"));
+    // Inside the black border, in the colour that stands out most from every shade of the face.
+    focusframe::add(b, focusframe::colourAgainst({face.lighter(125), face, face.darker(118), face.darker(135)}), 1);
     return b;
 }
 
@@ -130,6 +133,7 @@ PanelControls buildPanel(Synth& synth, QWidget* s) {
         b->setObjectName(indexed("optraw", i));
         b->setGeometry(twipsRect(5040 + 240 * i, 3720, 255, 255));
         b->setStyleSheet(kDrawModeStyle);
+        focusframe::add(b, focusframe::colourAgainst({QColor(0x50, 0x50, 0x50), Qt::black, QColor(0x3c, 0, 0)}), 1);
     }
 
     c.board = new DrawingBoard(synth, s);
@@ -146,6 +150,7 @@ PanelControls buildPanel(Synth& synth, QWidget* s) {
         swatch->setGeometry(twipsRect(kSwatchLeft[i], 9480, 495, 495));
         swatch->setBordered(true);
         swatch->setCursor(Qt::PointingHandCursor);
+        focusframe::add(swatch, [swatch] { return focusframe::colourAgainst({toQColor(swatch->model().colour())}); }, 1);
         c.lamps.push_back(swatch);
     }
     struct Caption { const char* text; int left; int width; };

@@ -11,8 +11,10 @@
 #include <QTimer>
 
 #include "engine/Synth.h"
+#include "render/AudioFileWriter.h"
 #include "render/Recorder.h"
 #include "render/qt/AudioFileDialog.h"
+#include "ui/DurationText.h"
 #include "ui/MenuBarCorner.h"
 
 namespace ks {
@@ -56,6 +58,7 @@ RecordingFeature::RecordingFeature(Synth& synth, Window& window, QObject* parent
     watch_->setInterval(kRecordWatchMs);
     connect(watch_, &QTimer::timeout, this, [this] {
         if (recorder_ && recorder_->stoppedByItself()) stopRecording();
+        showElapsed();
     });
 }
 
@@ -83,7 +86,10 @@ bool RecordingFeature::startRecordingTo(const QString& path) {
     if (recorder_) stopRecording();
     std::string error;
     recorder_ = Recorder::start(QFile::encodeName(path).toStdString(), error);
-    if (recorder_) synth_.engine().setTap(recorder_.get());
+    if (recorder_) {
+        synth_.engine().setTap(recorder_.get());
+        window_.menuBarCorner().clearNote();  // the last result is old news once the next take runs
+    }
     showRecording();
     if (!recorder_)
         tellRecordingFailure(window_.windowWidget(), QString("Could not record into “%1”.\n\n%2.")
@@ -105,8 +111,10 @@ void RecordingFeature::stopRecording(bool tell) {
     showRecording();
     const QString file = QFile::decodeName(recorder->path().c_str());
     const QString name = QFileInfo(file).fileName();
-    if (finished && tell)
-        window_.menuBarCorner().tellBriefly("Recorded " + name, "Written: " + QDir::toNativeSeparators(file));
+    if (finished && tell) {
+        const double seconds = static_cast<double>(recorder->framesWritten()) / AudioFileWriter::kRate;
+        window_.menuBarCorner().tellResult("Recorded", file, durationText(seconds));
+    }
     if (finished || !tell) return;
     const QString reason = reasonText(error);
     QString text = stoppedByItself ? QString("Recording stopped: %1.").arg(reason)
@@ -114,6 +122,13 @@ void RecordingFeature::stopRecording(bool tell) {
     text += recorder->fileKept() ? QString("\n\n“%1” keeps what was recorded until then.").arg(name)
                                  : QString("\n\n“%1” could not be kept.").arg(name);
     tellRecordingFailure(window_.windowWidget(), text);
+}
+
+void RecordingFeature::showElapsed() {
+    if (!lamp_ || !recorder_) return;
+    // The sound in the file so far: on a busy disk it runs a little behind the clock on the wall.
+    const QString text = "REC " + clockText(static_cast<double>(recorder_->framesWritten()) / AudioFileWriter::kRate);
+    if (lamp_->text() != text) lamp_->setText(text);
 }
 
 void RecordingFeature::showRecording() {
@@ -124,6 +139,7 @@ void RecordingFeature::showRecording() {
                                    .arg(QDir::toNativeSeparators(QFile::decodeName(recorder_->path().c_str())),
                                         action_->shortcut().toString(QKeySequence::NativeText))
                              : QString());
+        showElapsed();
         lamp_->setVisible(on);
     }
     if (on)

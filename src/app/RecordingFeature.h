@@ -16,7 +16,8 @@ class Recorder;
 class Synth;
 
 // Recording what the program plays: the file menu's "Record" item, the red "REC" mark in the
-// menu bar while it records, and the message when a recording stops by itself.
+// menu bar with the time recorded while it records, the note of the finished take, and the
+// message when a recording stops by itself.
 class RecordingFeature : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +55,7 @@ signals:
 private:
     void startRecording();  // asks for the file
     void showRecording();
+    void showElapsed();     // "REC 0:07" while it records
 
     Synth& synth_;
     Window& window_;

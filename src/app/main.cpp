@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     // On JACK the MIDI port is the output's own client's, read in the cycle that renders.
     if (auto* jack = dynamic_cast<ks::JackAudioDevice*>(synth.engine().audio().device())) form.midi()->shareJackClient(jack);
     form.midi()->start();
+    form.keepOnScreen();
     form.show();
     // Ended by a signal, the program ends as before, but with the last session kept first.
     // Should the user-interface thread be too busy to do that, what the session's writer

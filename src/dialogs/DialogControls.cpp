@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "ui/FocusFrame.h"
 #include "ui/Fonts.h"
 #include "ui/PictureBox.h"
 
@@ -40,10 +41,10 @@ QPushButton* addButton(QWidget* parent, const QString& name, const QString& capt
     button->setGeometry(geometry);
     button->setFont(dialogFont(8.25));
     button->setStyleSheet(QString("QPushButton { background-color: %1; color: black; border: 1px solid black;"
-                                  " padding: 0px; }"
-                                  " QPushButton:focus { border: 2px solid black; }"
+                                  " padding: 0px; outline: none; }"
                                   " QPushButton:pressed { border-style: inset; }")
                               .arg(face.name()));
+    focusframe::add(button, focusframe::colourAgainst({face}), 1);
     return button;
 }
 

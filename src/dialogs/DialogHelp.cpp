@@ -1,6 +1,5 @@
 #include "dialogs/DialogHelp.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -82,15 +81,6 @@ void DialogHelp::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), kDarkRed);
     lines_.paint(painter);
-}
-
-void DialogHelp::keyPressEvent(QKeyEvent* e) {
-    // Only "OK" and the title bar's close button put the help away; Escape does not.
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 }  // namespace ks

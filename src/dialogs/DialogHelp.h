@@ -5,8 +5,8 @@
 
 namespace ks {
 
-// The help window: how to play and draw. Not modal; "OK" only hides it, so the
-// next show brings back the same window.
+// The help window: how to play and draw. Not modal; "OK", like Escape, only hides it, so
+// the next show brings back the same window.
 class DialogHelp : public QDialog {
     Q_OBJECT
 public:
@@ -21,7 +21,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
 
 private:
     void buildControls();

@@ -1,8 +1,11 @@
 #pragma once
+#include <QString>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QTimer;
+class QUrl;
 
 namespace ks {
 
@@ -17,20 +20,32 @@ public:
     void addMark(QWidget* mark);
     // A red caption in bold ("REC"), hidden until shown, added as a mark.
     QLabel* addRedMark(const QString& caption, const QString& objectName, const QString& accessibleName);
-    // A short note at the row's left end ("Exported song.wav") that goes by itself after
-    // `kNoteMs`; a new note replaces the one showing. No window asks for an answer.
-    static constexpr int kNoteMs = 5000;
-    void tellBriefly(const QString& text, const QString& toolTip = QString());
+    // A note at the row's left end of what an action made, "<verb> <file's name>, <length>"
+    // ("Exported song.wav, 25.6 s"): it stays until the next note, clearNote() or `kNoteMs`,
+    // whichever comes first. A click on it opens the folder that holds `file` in the desktop's
+    // file manager. No window asks for an answer.
+    static constexpr int kNoteMs = 30000;
+    void tellResult(const QString& verb, const QString& file, const QString& length);
+    void clearNote();
+    // How long a note stays from now on, kNoteMs unless changed (tests wait less).
+    void setNoteDuration(int ms);
+    // What is left of the note's time; -1 while no note shows.
+    int noteTimeLeftMs() const;
     QLabel* note() const { return note_; }
+    QString noteFile() const { return noteFile_; }
+    // How a folder is opened: through the desktop (tests put their own). False when nothing opened it.
+    std::function<bool(const QUrl&)> openUrl;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void follow();
+    void openNoteFolder();
 
     QLabel* note_ = nullptr;
     QTimer* noteTimer_ = nullptr;
+    QString noteFile_;
 };
 
 }  // namespace ks

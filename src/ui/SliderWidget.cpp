@@ -7,6 +7,8 @@
 #include <QStylePainter>
 #include <QToolTip>
 
+#include "ui/FocusFrame.h"
+
 namespace ks {
 
 SliderWidget::SliderWidget(Slider& model, Qt::Orientation orientation, QWidget* parent)
@@ -27,6 +29,8 @@ SliderWidget::SliderWidget(Slider& model, Qt::Orientation orientation, QWidget* 
     pal.setColor(QPalette::Highlight, QColor(150, 0, 0));
     setPalette(pal);
     setValue(model.value());
+    // The panels behind the sliders are light grey.
+    focusframe::add(this, Qt::black);
     connect(this, &QSlider::valueChanged, this, [this](int v) {
         if (v != model_.value()) model_.setValue(v);
         showValue();
@@ -74,6 +78,7 @@ void SliderWidget::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     QStyleOptionSlider option;
     initStyleOption(&option);
+    option.state &= ~QStyle::State_HasFocus;  // the focus shows as the frame of its own only
     if (isSliderDown()) {
         option.activeSubControls = QStyle::SC_SliderHandle;
         option.state |= QStyle::State_Sunken;

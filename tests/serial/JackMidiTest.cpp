@@ -101,6 +101,12 @@ TEST_F(JackMidi, TheBaseNoteFromTheMenuMovesTheOctave) {
     EXPECT_TRUE(ports->text().startsWith("JACK port ") || ports->text().contains(", JACK port ")) << ports->text().toStdString();
     EXPECT_TRUE(ports->text().endsWith(":midi_in")) << ports->text().toStdString();
     EXPECT_FALSE(ports->isEnabled());
+    // The line under it says what to do with the port.
+    QAction* next = menuItem("mnumidinext");
+    EXPECT_TRUE(next->isVisible());
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_TRUE(next->text().startsWith("To play: connect a MIDI keyboard or program to ")) << next->text().toStdString();
+    EXPECT_TRUE(next->text().contains("JACK patchbay")) << next->text().toStdString();
     menuItem("mnubaseC3")->trigger();
     EXPECT_EQ(form->midi()->baseNote(), 48);
     keyboard.send({0x90, 48 + 4, 100});

@@ -131,7 +131,7 @@ TEST_F(Commands, MenuItemsCarryTheirCaptionsAndShortcuts) {
         EXPECT_EQ(action->shortcut(), item.keys) << item.name;
     }
     EXPECT_EQ(form->findChild<QMenu*>("mnufile")->title(), "&file");
-    EXPECT_EQ(form->findChild<QMenu*>("mnuhelp")->title(), "Help");
+    EXPECT_EQ(form->findChild<QMenu*>("mnuhelp")->title(), "&Help");
     EXPECT_EQ(form->button("cmdexit")->text(), "E&xit");
 }
 

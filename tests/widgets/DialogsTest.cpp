@@ -162,8 +162,12 @@ TEST_F(Dialogs, HelpOkHidesAndTheNextShowBringsTheSameDialogBack) {
     EXPECT_EQ(openHelp(), help);
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->findChild<QLabel*>("Label1")->text(), "Press play and draw a picture");
-    QTest::keyClick(help, Qt::Key_Escape);
-    EXPECT_TRUE(help->isVisible()) << "only OK and the close button put it away";
+    // Escape puts it away as OK does, from the dialog's focus as the window system hands it over.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible()) << "Escape closes the help as it closes About";
+    EXPECT_EQ(openHelp(), help);
+    EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(form->findChildren<DialogHelp*>().size(), 1);
 }
 

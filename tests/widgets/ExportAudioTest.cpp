@@ -215,8 +215,12 @@ TEST_F(ExportAudio, SuggestsTheDocumentsNameAndTellsTheWrittenFileInTheCorner) {
     auto* note = form->menuBar()->findChild<QLabel*>("lblcornernote");
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->isVisibleTo(form.get()));
-    EXPECT_EQ(note->accessibleName(), "Exported " + name);
-    EXPECT_TRUE(note->text().startsWith("Exported N") && note->text().contains(QChar(0x2026)) && note->text().endsWith("hills.wav"))
+    // The length is the file's: 4 passes of 8 steps of 20 ms.
+    ASSERT_EQ(framesIn(dir.filePath(name)), 4 * 8 * 20 * 22050 / 1000);
+    EXPECT_EQ(note->accessibleName(), "Exported " + name + ", 640 ms");
+    // The name shortened in its middle, the length whole.
+    EXPECT_TRUE(note->text().startsWith("Exported Ni") && note->text().contains(QChar(0x2026)) &&
+                note->text().endsWith(".wav, 640 ms"))
         << note->text().toStdString();
     EXPECT_FALSE(form->isWide());
     const QRect corner = form->menuBar()->cornerWidget(Qt::TopRightCorner)->geometry();

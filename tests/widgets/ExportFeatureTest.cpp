@@ -242,9 +242,11 @@ TEST_F(ExportFeatureAlone, RemembersFolderFormatAndLengthAndSuggestsTheDocuments
     ASSERT_TRUE(QFileInfo::exists(dir.filePath("out/first.flac")));
     QLabel* note = window.corner->note();
     EXPECT_FALSE(note->isHidden());
-    EXPECT_EQ(note->text(), "Exported first.flac");
+    EXPECT_EQ(note->text(), "Exported first.flac, 500 ms");
     EXPECT_TRUE(note->toolTip().contains(QDir::toNativeSeparators(dir.filePath("out/first.flac"))))
         << note->toolTip().toStdString();
+    window.corner->setNoteDuration(100);  // its own time is the corner's test's
+    window.corner->tellResult("Exported", dir.filePath("out/first.flac"), "500 ms");
     EXPECT_TRUE(QTest::qWaitFor([&] { return note->isHidden(); }, 60000)) << "the note goes by itself";
 
     // A new feature reads the same settings: nothing is held in memory only.

@@ -32,7 +32,7 @@ QStringList itemsOf(const QMenu* menu) {
 TEST_F(MenuBar, HoldsEveryMenuAndItemInItsPlaceWithItsCaptionAndShortcuts) {
     QStringList menus;
     for (const QAction* a : form->menuBar()->actions()) menus << a->menu()->objectName() + " " + a->text();
-    EXPECT_EQ(menus, (QStringList{"mnufile &file", "mnuedit &Edit", "mnumidi &MIDI", "mnuaudio &Audio", "mnuhelp Help"}));
+    EXPECT_EQ(menus, (QStringList{"mnufile &file", "mnuedit &Edit", "mnumidi &MIDI", "mnuaudio &Audio", "mnuhelp &Help"}));
 
     const struct {
         const char* menu;
@@ -44,13 +44,15 @@ TEST_F(MenuBar, HoldsEveryMenuAndItemInItsPlaceWithItsCaptionAndShortcuts) {
           "mnunew New Drawing [Ctrl+D]", "mnureset Reset synth [Ctrl+R]", "mnexit Exit [Ctrl+Q]"}},
         {"mnuedit", {"mnuundo Undo [Ctrl+Z]", "mnuredo Redo [Ctrl+Shift+Z; Ctrl+Y]"}},
         {"mnumidi",
-         {"mnumidiports MIDI input not started []", "-", "mnuoctavedown Octave down []", "mnuoctaveup Octave up []", "-", "mnubaseC2 C2 []", "mnubaseC3 C3 []",
+         {"mnumidiports MIDI input not started []", "mnumidinext  []", "-", "mnuoctavedown Octave down []", "mnuoctaveup Octave up []", "-", "mnubaseC2 C2 []", "mnubaseC3 C3 []",
           "mnubaseC4 C4 []", "mnubaseC5 C5 []", "mnubaseC6 C6 []", "-", "mnufollowclock Follow MIDI clock []"}},
         {"mnuaudio",
          {"mnuaudioauto Automatic (JACK when it runs) []", "mnuaudiojack JACK []", "mnuaudiosdl Desktop sound server []", "-",
           "mnusdlframes128 Desktop blocks of 128 frames []", "mnusdlframes256 Desktop blocks of 256 frames []", "-",
-          "mnuaudionote Output and blocks take effect at the next start []", "mnuaudioinuse"}},
-        {"mnuhelp", {"mnuinfo info [Ctrl+H]", "mnuabout About [Ctrl+A]"}},
+          "mnujackperiod128 JACK period of 128 frames []", "mnujackperiod256 JACK period of 256 frames []",
+          "mnujackperiod512 JACK period of 512 frames []", "mnujackperiod1024 JACK period of 1024 frames []", "-",
+          "mnuaudionote Output, blocks and period take effect at the next start []", "mnuaudioinuse"}},
+        {"mnuhelp", {"mnuinfo info [Ctrl+H; F1]", "mnuabout About [Ctrl+A]", "mnukeys Play with the computer keys [Ctrl+K]"}},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.menu);

@@ -111,6 +111,10 @@ TEST_F(MidiFeatureAlone, ItsFirstLineSaysThereIsNoInputAndWhyAndTheChoicesWait) 
     EXPECT_EQ(feature->menu()->actions().value(0), ports);
     EXPECT_FALSE(ports->isEnabled());
     EXPECT_EQ(ports->text(), "MIDI input not started");
+    QAction* next = item(*feature, "mnumidinext");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(feature->menu()->actions().value(1), next) << "right under the ports";
+    EXPECT_FALSE(next->isVisible()) << "nothing to do before the inputs start";
     const char* const choices[] = {"mnuoctavedown", "mnuoctaveup", "mnubaseC2", "mnubaseC3", "mnubaseC4",
                                    "mnubaseC5",     "mnubaseC6",   "mnufollowclock"};
     for (const char* name : choices) EXPECT_TRUE(item(*feature, name)->isEnabled()) << name;
@@ -133,6 +137,12 @@ TEST_F(MidiFeatureAlone, ItsFirstLineSaysThereIsNoInputAndWhyAndTheChoicesWait) 
     const QString why = sequencer ? "the ALSA sequencer refused the port" : "no ALSA sequencer (/dev/snd/seq)";
     EXPECT_EQ(ports->text(), "No MIDI input: " + why + ", no JACK server running");
     EXPECT_FALSE(ports->isEnabled());
+    // And what to do to have one, in words.
+    const QString step = sequencer ? "allow your user the ALSA sequencer (the audio group)"
+                                   : "load the ALSA sequencer (modprobe snd-seq)";
+    EXPECT_EQ(next->text(), "To play from MIDI: " + step + " or start a JACK server, then start Kreidon Synth 3 again");
+    EXPECT_TRUE(next->isVisible());
+    EXPECT_FALSE(next->isEnabled());
     for (const char* name : choices) EXPECT_FALSE(item(*feature, name)->isEnabled()) << name;
     emit feature->menu()->aboutToShow();  // as the menu opens, it looks again
     EXPECT_EQ(ports->text(), "No MIDI input: " + why + ", no JACK server running");

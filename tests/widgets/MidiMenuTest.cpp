@@ -52,7 +52,7 @@ TEST_F(MidiMenu, OffersOctavesBaseNotesAndClockFollowingWithMiddleCAndNoFollowin
     EXPECT_EQ(menu->title(), "&MIDI");
     QStringList texts;
     for (QAction* a : menu->actions())
-        if (!a->isSeparator() && a->objectName() != "mnumidiports") texts << a->text();
+        if (!a->isSeparator() && a->objectName() != "mnumidiports" && a->objectName() != "mnumidinext") texts << a->text();
     EXPECT_EQ(texts, (QStringList{"Octave down", "Octave up", "C2", "C3", "C4", "C5", "C6", "Follow MIDI clock"}));
     EXPECT_EQ(form->midi()->baseNote(), 60);
     EXPECT_EQ(checkedBases(), std::vector<const char*>{"mnubaseC4"});

@@ -98,7 +98,7 @@ TEST_F(Record, RecordsIntoTheChosenFileUntilUncheckedWithTheLampOnMeanwhile) {
         ASSERT_TRUE(form->recording()->isRecording());
         EXPECT_TRUE(recordItem()->isChecked());
         EXPECT_TRUE(lamp()->isVisible());
-        EXPECT_EQ(lamp()->text(), "REC");
+        EXPECT_TRUE(lamp()->text().startsWith("REC ")) << lamp()->text().toStdString();
         QTest::mouseClick(form->button("cmdplay"), Qt::LeftButton);
         ASSERT_TRUE(waitForSound(700));
         pressRecordKeys();

@@ -22,6 +22,7 @@
 #include "app/RecordingFeature.h"
 #include "engine/Synth.h"
 #include "sound/sdl/SdlAudioDevice.h"
+#include "ui/DurationText.h"
 #include "ui/MenuBarCorner.h"
 
 using namespace ks;
@@ -106,7 +107,7 @@ TEST_F(RecordingFeatureAlone, ItsActionRecordsWhatTheEnginePlaysIntoTheChosenFil
     ASSERT_TRUE(feature->isRecording());
     EXPECT_TRUE(record->isChecked());
     EXPECT_FALSE(mark()->isHidden());
-    EXPECT_EQ(mark()->text(), "REC");
+    EXPECT_EQ(mark()->text(), "REC 0:00");
     EXPECT_TRUE(window->corner->isAncestorOf(mark()));
 
     ASSERT_GE(waitForFrames(path, 22050 / 2), 22050 / 2) << "the engine's blocks do not reach the file";
@@ -170,7 +171,9 @@ TEST_F(RecordingFeatureAlone, TellsWhereItRecordsAndRemembersFolderAndFormat) {
     expectNotRecording();
     EXPECT_TRUE(mark()->toolTip().isEmpty());
     EXPECT_FALSE(note->isHidden());
-    EXPECT_EQ(note->text(), "Recorded first.flac");
+    EXPECT_EQ(note->text(), "Recorded first.flac, " + durationText(audioFrames(path) / 22050.0));
+    window->corner->setNoteDuration(100);
+    window->corner->tellResult("Recorded", path, "1 s");
     EXPECT_TRUE(QTest::qWaitFor([&] { return note->isHidden(); }, 60000)) << "the note goes by itself";
 
     window->document = "/songs/Night Drive.ksynth";

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/QtColour.h"
@@ -21,7 +22,9 @@ QSize DrawingBoard::areaSize() const {
 }
 
 void DrawingBoard::fitPicture() {
-    const qreal dpr = devicePixelRatioF();
+    // Never less than a pixel of picture to a pixel of board: a window drawn smaller than that
+    // to fit a small screen keeps its drawing whole, and a document keeps it at a ratio of 1 or more.
+    const qreal dpr = std::max<qreal>(1.0, devicePixelRatioF());
     const QSize pixels = areaSize() * dpr;
     if (picture_.size() == pixels && picture_.devicePixelRatio() == dpr) return;
     QImage fitted(pixels, QImage::Format_RGB32);

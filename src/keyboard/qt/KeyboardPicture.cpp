@@ -15,7 +15,7 @@ const char* const kKeys = "Z S X D C V G B H N J M";
 
 KeyboardPicture::KeyboardPicture(Synth& synth, const QPixmap& picture, QWidget* parent)
     : QWidget(parent), synth_(synth), picture_(picture) {
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     synth_.panel.Pickeys.listen([this](Colour) { update(); });
     showKeysTaken();
@@ -31,11 +31,19 @@ void KeyboardPicture::focusOutEvent(QFocusEvent* e) {
     showKeysTaken();
 }
 
+void KeyboardPicture::setFocusKeys(const QKeySequence& keys) {
+    focusKeys_ = keys;
+    showKeysTaken();
+}
+
 void KeyboardPicture::showKeysTaken() {
+    const QString give = focusKeys_.isEmpty()
+                             ? QString("click here")
+                             : QString("click here or press %1").arg(focusKeys_.toString(QKeySequence::NativeText));
     setToolTip(takesKeys() ? QString("Keyboard: the computer keys %1 play notes now.").arg(kKeys)
-                           : QString("Keyboard: click here, then the computer keys %1 play notes.\n"
-                                     "A yellow frame shows while they do.")
-                                 .arg(kKeys));
+                           : QString("Keyboard: %1, then the computer keys %2 play notes.\n"
+                                     "A blue frame shows while they do.")
+                                 .arg(give, kKeys));
     update();
 }
 

@@ -26,6 +26,7 @@
 
 #include "DocumentWindow.h"
 #include "SessionHolder.h"
+#include "ui/MenuBarCorner.h"
 #include "app/TerminationSignals.h"
 #include "document/DocumentFile.h"
 #include "document/SessionFolder.h"
@@ -501,6 +502,7 @@ TEST_F(LastSession, AnUnwritableDataFolderShowsTheMarkAndSaysItOnce) {
     EXPECT_TRUE(notKeptMark()->toolTip().contains(document().keepingProblem())) << notKeptMark()->toolTip().toStdString();
     EXPECT_TRUE(notKeptMark()->text().startsWith("NOT KEPT: The folder")) << notKeptMark()->text().toStdString();
     // Shown beside the recording's mark: both fit the corner.
+    form->menuBar()->findChild<MenuBarCorner*>()->setNoteDuration(100);  // the note's own time is not judged here
     ASSERT_TRUE(form->recording()->startRecordingTo(file("take.wav")));
     EXPECT_TRUE(form->menuBar()->findChild<QLabel*>("lblrecording")->isVisibleTo(form.get()));
     EXPECT_TRUE(notKeptMark()->isVisibleTo(form.get()));

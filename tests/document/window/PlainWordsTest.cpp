@@ -70,7 +70,6 @@ TEST_F(PlainWords, UndoNamesTheParameterAndTheStepCountedFromOne) {
          "Undo Second tone offset"},
         {"draw mode", [this] { QTest::mouseClick(form->button("optraw(0)"), Qt::LeftButton); },
          "Undo Draw Mode"},
-        {"pen colour", [this] { pickColour(2); }, "Undo Pen Colour"},
     };
     for (const auto& c : cases) {
         const int before = steps();
@@ -100,9 +99,10 @@ TEST_F(PlainWords, AStrokeIsNamedAfterThePenAndThePenAfterTheRowItWrites) {
             EXPECT_EQ(before.steps[r] != after.steps[r], r == pen.row) << "swatch " << pen.swatch << ", row " << r;
         EXPECT_EQ(undoText(), pen.undo) << "swatch " << pen.swatch;
     }
-    // Undo takes the stroke back alone: picking its pen was a step of its own.
+    // Undo takes the stroke back alone, and leaves the pen: picking it was no step.
     shortcut(kUndo);
-    EXPECT_EQ(undoText(), "Undo Pen Colour");
+    EXPECT_EQ(undoText(), "Undo Stroke with the Volume pen");
+    EXPECT_EQ(synth->pen.colour, synth->panel.lblcolor[7].colour());
 }
 
 TEST_F(PlainWords, QuickNotchesOfOneSliderAreOneStepAndAPauseOfASecondStartsTheNext) {
@@ -150,7 +150,8 @@ TEST_F(PlainWords, QuickNotchesOfOneSliderAreOneStepAndAPauseOfASecondStartsTheN
 }
 
 TEST_F(PlainWords, ARunThatEndsWhereItStartedLeavesNoStep) {
-    pickColour(0);
+    keyOnSlider("sltempo", Qt::Key_Right);
+    nowMs += 5000;
     const int before = steps();
     keyOnSlider("Slider9", Qt::Key_Down);
     ASSERT_EQ(values().Slider9, 2);
@@ -158,7 +159,7 @@ TEST_F(PlainWords, ARunThatEndsWhereItStartedLeavesNoStep) {
     keyOnSlider("Slider9", Qt::Key_Up);
     EXPECT_EQ(values().Slider9, 1);
     EXPECT_EQ(steps(), before) << "nothing changed";
-    EXPECT_EQ(undoText(), "Undo Pen Colour");
+    EXPECT_EQ(undoText(), "Undo Tempo");
 }
 
 // Saving ends a run: undo after it goes back to the saved values, not past them.

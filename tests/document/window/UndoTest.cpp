@@ -70,6 +70,8 @@ protected:
 
 TEST_F(Undo, EveryActionIsOneStepBackAndForth) {
     QDir(dir.path()).mkdir("x");
+    // The pen is no part of the history: one for the whole test, the opened document's too.
+    pickColour(0);
     {
         // A document to open at the end, unlike everything before.
         Document other{values(), board()};
@@ -78,8 +80,6 @@ TEST_F(Undo, EveryActionIsOneStepBackAndForth) {
         writeDocumentFile(file("other.ksynth"), encodeDocument(other));
     }
     remember("start");
-    pickColour(0);
-    remember("pen colour");
     stroke({{300, 1005}, {1500, 1500}, {2400, 1005}});
     remember("first stroke");
     stroke({{4000, 300}, {3000, 4000}});

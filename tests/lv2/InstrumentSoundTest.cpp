@@ -1,0 +1,213 @@
+// The instrument in a host: a small lilv host loads the bundle from the build tree and plays
+// it random performances in blocks of every size, and what comes out is held against the
+// program's offline engine given the same document and the same events: sample for sample at
+// the engine's own 22050 Hz, and through the JACK output's resampler, at the stated latency,
+// at 44.1 and 48 kHz.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "OfflineReference.h"
+#include "Performance.h"
+
+using namespace ks;
+using namespace ks::test;
+
+namespace {
+
+// What the host sends at a frame, and what the engine must take at that frame's sample.
+struct Scenario {
+    Performance performance;
+    struct Expected {
+        double frame;  // a fraction of a frame for a step on the host's beat grid
+        std::vector<EngineEvent> engine;
+    };
+    std::vector<Expected> expected;
+    std::vector<std::int64_t> blockStarts;
+
+    void add(std::int64_t frame, HostEvent host, std::vector<EngineEvent> engine = {}) {
+        performance.add(frame, std::move(host));
+        if (!engine.empty()) expected.push_back({static_cast<double>(frame), std::move(engine)});
+    }
+    // What the engine must take where no event of the host's is (steps on the beat grid).
+    void expect(double frame, std::vector<EngineEvent> engine) { expected.push_back({frame, std::move(engine)}); }
+    void play(PluginHost& host, std::int64_t total, const std::vector<std::uint32_t>& sizes) {
+        performance.play(host, total, sizes, [this](std::int64_t start, std::uint32_t) { blockStarts.push_back(start); });
+    }
+    // Where the instrument says a frame is heard on the engine's timeline: frame / ratio + lead
+    // from the start of its block (the resampled stream's sourceFrameFor), the frame itself at
+    // the engine's own rate.
+    double sampleOf(double frame, double ratio, double lead) const {
+        if (ratio == 1.0) return frame;
+        const auto block = std::upper_bound(blockStarts.begin(), blockStarts.end(), static_cast<std::int64_t>(std::floor(frame))) - 1;
+        return static_cast<double>(*block) / ratio + lead + (frame - static_cast<double>(*block)) * (1.0 / ratio);
+    }
+    void postInto(OfflineReference& ref, double ratio = 1.0, double lead = 0) const {
+        auto sorted = expected;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Expected& a, const Expected& b) { return a.frame < b.frame; });
+        for (const Expected& e : sorted)
+            for (const EngineEvent& ev : e.engine) ref.at(sampleOf(e.frame, ratio, lead), ev);
+    }
+};
+
+constexpr int kBaseNote = 60;  // the app's default: notes 60..71 play tones 1..12
+
+EngineEvent of(EngineEventKind kind, int value = 0) { return EngineEvent::of(kind, value); }
+
+// A random performance of MIDI: notes in and around the octave played, note-offs, messages the
+// instrument has no use for (controllers, pitch bend, system exclusive, active sensing, clock
+// while it is not followed) and Start, Continue and Stop: a note plays as the key of its tone,
+// Start as "play", Continue resumes, Stop as "stop".
+void addMidi(Scenario& s, std::mt19937& random, std::int64_t from, std::int64_t total, int notes) {
+    std::uniform_int_distribution<std::int64_t> frame(from, total - 1);
+    for (int i = 0; i < notes; ++i) {
+        const int note = kBaseNote - 4 + static_cast<int>(random() % 20);
+        const int tone = note - kBaseNote + 1;
+        std::vector<EngineEvent> engine;
+        if (tone >= 1 && tone <= 12) engine.push_back(of(EngineEventKind::Note, tone));
+        s.add(frame(random), HostEvent::note(0, note, true, 1 + static_cast<int>(random() % 127)), engine);
+        s.add(frame(random), HostEvent::note(0, note, false));
+    }
+    for (int i = 0; i < notes / 4; ++i) {
+        const std::int64_t at = frame(random);
+        switch (i % 6) {
+            case 0: s.add(at, HostEvent::bytes(0, {0xB0, 7, 100})); break;
+            case 1: s.add(at, HostEvent::bytes(0, {0xE0, 0, 64})); break;
+            case 2: s.add(at, HostEvent::bytes(0, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7})); break;
+            case 3: s.add(at, HostEvent::bytes(0, {0xFE})); break;
+            case 4: s.add(at, HostEvent::bytes(0, {0xF8})); break;
+            default: s.add(at, HostEvent::bytes(0, {0x90, static_cast<std::uint8_t>(kBaseNote + 3), 0})); break;  // a note-off
+        }
+    }
+    s.add(frame(random), HostEvent::bytes(0, {0xFA}), {of(EngineEventKind::Play)});
+    s.add(frame(random), HostEvent::bytes(0, {0xFC}), {of(EngineEventKind::Stop)});
+    s.add(frame(random), HostEvent::bytes(0, {0xFB}), {of(EngineEventKind::Resume)});
+}
+
+// Index of the first frame where two signals differ, or -1.
+template <typename A, typename B, typename Same>
+std::int64_t firstDifference(const A& a, const B& b, std::size_t n, Same same) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (!same(a[i], b[i])) return static_cast<std::int64_t>(i);
+    return -1;
+}
+
+}  // namespace
+
+// At 22050 Hz no resampler stands between: the instrument's output is the offline engine's,
+// every sample, for random notes, transport messages and blocks of every size.
+TEST(InstrumentSound, EqualsTheOfflineEngineSampleForSampleAt22050) {
+    std::mt19937 random(performanceSeed(31));
+    PluginHost host(lv2World(), kInstrumentUri, 22050, 4096);
+    ASSERT_TRUE(host.ok());
+    // Its own tempo: the host only starts (step 0 at once) and stops the pattern.
+    ASSERT_TRUE(host.setControl("follow_host_tempo", 0));
+    const std::int64_t total = 22050 * 8;
+    Scenario s;
+    addMidi(s, random, 0, total, 120);
+    s.add(30000, HostEvent::transport(0, 1, 0.0, 120.0), {of(EngineEventKind::Play), of(EngineEventKind::Step)});
+    s.add(90001, HostEvent::transport(0, 0, std::nullopt, std::nullopt), {of(EngineEventKind::Stop)});
+    s.add(120000, HostEvent::transport(0, 1, 3.0, 90.0), {of(EngineEventKind::Play), of(EngineEventKind::Step)});
+    s.play(host, total, randomBlockSizes(random, 4096));
+    EXPECT_EQ(host.control("latency"), 0.0f);
+
+    OfflineReference reference;
+    s.postInto(reference);
+    const auto expected = reference.render(total);
+    ASSERT_EQ(host.heard().size(), expected.size());
+    const std::int64_t at = firstDifference(host.heard(), expected, expected.size(),
+                                            [](float h, std::int16_t e) { return h * 32768.0f == static_cast<float>(e); });
+    EXPECT_EQ(at, -1) << "the instrument gave " << host.heard()[static_cast<std::size_t>(std::max<std::int64_t>(at, 0))] * 32768.0f
+                      << " where the engine gave " << expected[static_cast<std::size_t>(std::max<std::int64_t>(at, 0))];
+    EXPECT_EQ(host.right(), host.left()) << "both outputs carry the same signal";
+    // The performance was heard at all: notes sounded.
+    EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](std::int16_t v) { return v != 0; }), total / 50);
+}
+
+// At a host's rate the engine's sound goes through the JACK output's resampler: the output is
+// the offline engine's sound through that converter, with every event heard at its frame plus
+// the latency the instrument states, which is the converter's delay and the stream's lead.
+TEST(InstrumentSound, ResampledEventsAreHeardAtTheStatedLatency) {
+    for (const double rate : {44100.0, 48000.0}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        std::mt19937 random(performanceSeed(static_cast<std::uint32_t>(rate)));
+        PluginHost host(lv2World(), kInstrumentUri, rate, 2048);
+        ASSERT_TRUE(host.ok());
+        const auto total = static_cast<std::int64_t>(rate * 4);
+        Scenario s;
+        // The first note lands in silence, to be found by ear as well.
+        const std::int64_t first = static_cast<std::int64_t>(rate * 0.25) + 17;
+        s.add(first, HostEvent::note(0, kBaseNote + 11), {of(EngineEventKind::Note, 12)});
+        addMidi(s, random, first + static_cast<std::int64_t>(rate * 0.05), total, 40);
+        s.play(host, total, randomBlockSizes(random, 2048));
+
+        const double ratio = rate / ResampledStream::kInRate;
+        const int latency = static_cast<int>(host.control("latency"));
+        OfflineReference reference;
+        const double converter = reference.converterDelay(rate);
+        EXPECT_GT(latency, converter) << "the stream's lead is part of the delay";
+        // The lead in the engine's frames: the stated latency less the converter's delay.
+        const double lead = std::round((latency - converter) / ratio);
+        s.postInto(reference, ratio, lead);
+        const auto expected = reference.resampled(rate, host.heard().size());
+        const std::int64_t at = firstDifference(host.heard(), expected, expected.size(), [](float a, float b) { return a == b; });
+        EXPECT_EQ(at, -1) << "first difference at frame " << at;
+
+        // By ear: the first note starts from silence at its frame plus the latency, within the
+        // millisecond the engine takes events on and a few frames of the converter's edge.
+        const auto& heard = host.heard();
+        const auto onset = std::find_if(heard.begin(), heard.end(), [](float v) { return std::abs(v) > 0.05f; }) - heard.begin();
+        EXPECT_GE(onset, first + latency - 3);
+        EXPECT_LE(onset, first + latency + static_cast<std::int64_t>(std::ceil(rate / 1000)) + 10);
+        std::printf("FIGURE lv2 latency at %.0f Hz: stated %d frames (the converter's %.1f and a lead of %.0f engine frames), "
+                    "first onset %lld frames after its note\n",
+                    rate, latency, converter, lead, static_cast<long long>(onset - first));
+    }
+}
+
+// The panel's single sliders as control ports: a port that moves is taken at the first frame
+// of the block that sees it (at the very first block, one that differs from its start value);
+// values out of range are held within it, halves round to even, and an unreadable value is
+// left alone. Heard through the tempo: each step of the start-up pattern (tone 0) cuts the
+// note sounding, so the notes' lengths show when the steps came.
+TEST(InstrumentSound, ControlPortsSetThePanelsSliders) {
+    PluginHost host(lv2World(), kInstrumentUri, 22050, 512);
+    ASSERT_TRUE(host.ok());
+    EXPECT_EQ(host.control("secondToneOffset"), 1.0f) << "the start value, from the parameter table";
+    EXPECT_EQ(host.control("length"), 32.0f);
+    EXPECT_EQ(host.control("tempoMs"), 200.0f);
+    ASSERT_TRUE(host.setControl("follow_host_tempo", 0));
+    ASSERT_TRUE(host.setControl("tempoMs", 7));
+    OfflineReference reference, unmoved;
+    reference.at(0, EngineEvent::slider(SliderId::sltempo, 0, 7));
+    unmoved.at(0, EngineEvent::slider(SliderId::sltempo, 0, 7));
+    struct Move { std::int64_t block; float value; int taken; };  // taken < 0: nothing changes
+    const Move moves[] = {{3, 12.4f, 12}, {5, 2000, 1600}, {7, std::nanf(""), -1}, {9, 0, 1}, {11, 2.5f, 2}, {13, 3.5f, 4}};
+    std::size_t next = 0;
+    for (std::int64_t block = 0; block < 16; ++block) {
+        const double start = static_cast<double>(block * 512);
+        if (next < std::size(moves) && moves[next].block == block) {
+            host.setControl("tempoMs", moves[next].value);
+            if (moves[next].taken >= 0) reference.at(start, EngineEvent::slider(SliderId::sltempo, 0, moves[next].taken));
+            ++next;
+        }
+        std::vector<HostEvent> events = {HostEvent::note(100, kBaseNote + 4), HostEvent::note(400, kBaseNote + 8)};
+        for (OfflineReference* r : {&reference, &unmoved}) {
+            if (block == 0) {
+                r->at(start + 50, EngineEventKind::Play);
+                r->at(start + 50, EngineEventKind::Step);
+            }
+            r->at(start + 100, EngineEventKind::Note, 5);
+            r->at(start + 400, EngineEventKind::Note, 9);
+        }
+        if (block == 0) events.insert(events.begin(), HostEvent::transport(50, 1, std::nullopt, std::nullopt));
+        host.run(512, events);
+    }
+    auto same = [](float h, std::int16_t e) { return h * 32768.0f == static_cast<float>(e); };
+    const auto expected = reference.render(16 * 512);
+    EXPECT_EQ(firstDifference(host.heard(), expected, expected.size(), same), -1);
+    // Had the ports not moved, it would sound otherwise: the comparison tells them apart.
+    const auto other = unmoved.render(16 * 512);
+    EXPECT_NE(firstDifference(host.heard(), other, other.size(), same), -1);
+}

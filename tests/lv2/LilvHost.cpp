@@ -242,12 +242,18 @@ void PluginHost::run(std::uint32_t frames, const std::vector<HostEvent>& events)
     auto* notify = reinterpret_cast<LV2_Atom*>(notifyBuffer_.data());
     notify->type = urids_.map(LV2_ATOM__Chunk);
     notify->size = kAtomCapacity - sizeof(LV2_Atom);
+    if (audioThreadBracket) audioThreadBracket(true);
     lilv_instance_run(instance_, frames);
+    if (audioThreadBracket) audioThreadBracket(false);
     // The worker's answers, after run(), as a host's audio thread hands them back.
     auto answers = std::move(responses_);
     responses_.clear();
-    for (const auto& a : answers)
-        if (worker_ && worker_->work_response) worker_->work_response(lilv_instance_get_handle(instance_), static_cast<std::uint32_t>(a.size()), a.data());
+    for (const auto& a : answers) {
+        if (!worker_ || !worker_->work_response) continue;
+        if (audioThreadBracket) audioThreadBracket(true);
+        worker_->work_response(lilv_instance_get_handle(instance_), static_cast<std::uint32_t>(a.size()), a.data());
+        if (audioThreadBracket) audioThreadBracket(false);
+    }
     if (worker_ && worker_->end_run) worker_->end_run(lilv_instance_get_handle(instance_));
     heard_.insert(heard_.end(), left_.begin(), left_.begin() + frames);
 }

@@ -117,6 +117,10 @@ public:
     // Counters of the worker's traffic.
     int workDone() const { return workDone_; }
 
+    // Called with true as the host enters the plugin's audio-thread functions (run(), the
+    // worker's answers) and with false as it leaves them.
+    void (*audioThreadBracket)(bool entering) = nullptr;
+
 private:
     static LV2_Worker_Status scheduleWork(LV2_Worker_Schedule_Handle handle, std::uint32_t size, const void* data);
     static LV2_Worker_Status respond(LV2_Worker_Respond_Handle handle, std::uint32_t size, const void* data);

@@ -9,6 +9,9 @@
 #include <random>
 
 #include "Scenario.h"
+#include "midi/EnginePerformanceSink.h"
+#include "midi/MidiByteParser.h"
+#include "midi/MidiMapper.h"
 
 using namespace ks;
 using namespace ks::test;
@@ -129,4 +132,59 @@ TEST(InstrumentSound, ControlPortsSetThePanelsSliders) {
     // Had the ports not moved, it would sound otherwise: the comparison tells them apart.
     const auto other = unmoved.render(16 * 512);
     EXPECT_NE(firstDifference(host.heard(), other, other.size(), same), -1);
+}
+
+// MIDI as the app takes it, clock included: with "Follow MIDI clock" on, the instrument's
+// output equals the offline engine fed the same bytes at the same moments through the app's own
+// MIDI path (its byte reader, its mapper and the sink its inputs play into the engine with).
+// Start plays the pattern at the pattern's tempo until the clock's six pulses a step set it;
+// the notes played all along are cut by each step (tone 0), so the steps' times are heard.
+TEST(InstrumentSound, MidiClockStartAndStopAsTheAppTakesThem) {
+    PluginHost host(lv2World(), kInstrumentUri, 22050, 256);
+    ASSERT_TRUE(host.ok());
+    ASSERT_TRUE(host.setControl("follow_midi_clock", 1));
+    Scenario s;
+    // Clock at 125 ms a step (120 quarter notes a minute), then 80 ms a step; Start on the first
+    // pulse, Stop near the end.
+    double at = 2000;
+    for (int pulse = 0; pulse < 6 * 60; ++pulse) {
+        if (pulse == 0) s.add(static_cast<std::int64_t>(at), HostEvent::bytes(0, {0xFA}));
+        s.add(static_cast<std::int64_t>(at), HostEvent::bytes(0, {0xF8}));
+        at += (pulse < 6 * 30 ? 125.0 : 80.0) / 6 * 22.05;
+    }
+    s.add(static_cast<std::int64_t>(at) - 3000, HostEvent::bytes(0, {0xFC}));
+    for (std::int64_t f = 1000; f < static_cast<std::int64_t>(at); f += 250) s.add(f, HostEvent::note(0, kBaseNote + 9));
+    const auto total = static_cast<std::int64_t>(at) + 4000;
+    std::mt19937 random(performanceSeed(5));
+    s.play(host, total, randomBlockSizes(random, 256));
+
+    OfflineReference reference;
+    MidiSettings settings;
+    settings.followClock = true;
+    MidiFeedback feedback;
+    EnginePerformanceSink sink(reference.engine(), 0, feedback);
+    sink.timesOnEngineTimeline(true);
+    MidiMapper mapper(sink, settings);
+    MidiByteParser parser;
+    s.performance.sort();
+    for (const auto& timed : s.performance.events) {
+        MidiEvent e;
+        for (std::uint8_t b : timed.event.midi)
+            if (parser.feed(b, SoundEngine::timelineNs(static_cast<double>(timed.frame)), e)) mapper.handle(e);
+    }
+    const auto expected = reference.render(total);
+    EXPECT_EQ(firstDifferenceFromEngine(host.heard(), expected), -1);
+    // The clock did set the tempo: the same bytes with the clock unheeded sound otherwise.
+    OfflineReference unheeded;
+    MidiSettings off;
+    EnginePerformanceSink sink2(unheeded.engine(), 0, feedback);
+    sink2.timesOnEngineTimeline(true);
+    MidiMapper mapper2(sink2, off);
+    MidiByteParser parser2;
+    for (const auto& timed : s.performance.events) {
+        MidiEvent e;
+        for (std::uint8_t b : timed.event.midi)
+            if (parser2.feed(b, SoundEngine::timelineNs(static_cast<double>(timed.frame)), e)) mapper2.handle(e);
+    }
+    EXPECT_NE(firstDifferenceFromEngine(host.heard(), unheeded.render(total)), -1);
 }

@@ -33,7 +33,17 @@ const char* UridMap::unmap(LV2_URID urid) const {
     return urid >= 1 && urid <= uris_.size() ? uris_[urid - 1].c_str() : nullptr;
 }
 
-Lv2World::Lv2World() : world_(lilv_world_new()) { lilv_world_load_all(world_); }
+namespace {
+// The build tree's bundles first: what the tests judge is what was just built.
+::LilvWorld* worldOfTheBuildTree() {
+#ifdef KS_LV2_BUILD_PATH
+    setenv("LV2_PATH", KS_LV2_BUILD_PATH, 1);
+#endif
+    return lilv_world_new();
+}
+}  // namespace
+
+Lv2World::Lv2World() : world_(worldOfTheBuildTree()) { lilv_world_load_all(world_); }
 Lv2World::~Lv2World() { lilv_world_free(world_); }
 
 const LilvPlugin* Lv2World::plugin(const char* uri) const {

@@ -70,6 +70,7 @@ public:
         out.resize(frames);
         return out;
     }
+    SoundEngine& engine() { return engine_; }
     double converterDelay(double rate) const {
         return Resampler(ResampledStream::kInRate, rate, ResampledStream::kChunk).delayFrames();
     }

@@ -17,6 +17,7 @@ KS_PACKAGES=(
   xvfb xauth xdotool x11-utils
   zlib1g-dev shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin appstream librsvg2-bin
   clang libclang-rt-14-dev
+  lv2-dev liblilv-dev lilv-utils sordi jalv
 )
 
 ks_install_packages() {

@@ -318,3 +318,24 @@ TEST(HostFollower, NegativeBeatsAndWildTempiStayWithinThePattern) {
     EXPECT_LE(wild.stepFrames().size(), 8192 / 22050.0 * 800 + 1);
     EXPECT_GE(wild.stepFrames().size(), 8192 / 22050.0 * 800 - 1);
 }
+
+// JACK's transport, bars, beats and ticks counted from 1, reaches the same grid as an LV2 host's
+// beat: bar 3 beat 2 tick 960 of 1920 in 4/4 is beat 9.5 from the start (step 38).
+TEST(HostFollower, AJackTransportPositionIsTheSameBeat) {
+    HostPosition::BarBeatTick bbt;
+    bbt.valid = true;
+    bbt.bar = 3;
+    bbt.beat = 2;
+    bbt.tick = 960;
+    bbt.beatsPerMinute = 120;
+    Host jack(48000), lv2(48000);
+    jack.block(512, {{0, HostPosition::of(true, bbt)}});
+    lv2.block(512, {{0, rolling(9.5, 120)}});
+    EXPECT_EQ(jack.kinds(), "HostSteps1 Locate6 Resume0 Tempo125 ");  // step 38 of 32: 6
+    EXPECT_EQ(jack.kinds(), lv2.kinds());
+    EXPECT_EQ(jack.stepFrames(), lv2.stepFrames());
+    // Without a timebase master JACK gives no BBT: rolling alone, the pattern at its own tempo.
+    Host plain(48000);
+    plain.block(512, {{7, HostPosition::of(true, HostPosition::BarBeatTick{})}});
+    EXPECT_EQ(plain.kinds(), "Play0 ");
+}

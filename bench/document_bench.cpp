@@ -79,6 +79,17 @@ void BM_OpenDocument(benchmark::State& state) {
     state.counters["file_KiB"] = double(QFileInfo(path).size()) / 1024.0;
 }
 
+// The core codec's share of opening: the JSON, the values and the picture's checks, without
+// decoding the picture into pixels.
+void BM_DecodeDocumentBytesInTheCore(benchmark::State& state) {
+    const QByteArray bytes = ks::encodeDocument(heavilyDrawn(double(state.range(0))));
+    for (auto _ : state) {
+        const ks::DocumentCodecResult read = ks::decodeDocumentBytes(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        if (!read.ok()) state.SkipWithError(read.reason.c_str());
+        benchmark::DoNotOptimize(read);
+    }
+}
+
 // What the user-interface thread spends to keep the last session: the rest runs on the store's thread.
 void BM_KeepLastSessionOnTheCallingThread(benchmark::State& state) {
     const ks::Document d = heavilyDrawn(double(state.range(0)));
@@ -116,6 +127,7 @@ void BM_KeepInBackgroundAndDrawOnTheCallingThread(benchmark::State& state) {
 
 BENCHMARK(BM_SaveDocument)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDocument)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeDocumentBytesInTheCore)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 // Fixed iterations: each one also waits, untimed, for the write.
 BENCHMARK(BM_KeepLastSessionOnTheCallingThread)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeepInBackgroundAndDrawOnTheCallingThread)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the document reader with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer,
+# Fuzzes the document codec with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer,
 # seeded with the sample documents and hostile board pictures (text bombs, image data that
 # inflates to far more than the picture, thousands of chunks, impossible sizes), for a bounded
 # time. An input that allocates more than 256 MiB at once or takes more than 5 s is a failure.

@@ -38,6 +38,10 @@ ks_pulse_stop() {
 # Kills the server and starts it again in the same place, as a desktop restarting its
 # sound server would. Used by the tests of a lost server.
 ks_pulse_kill() {
+  if [ "${KS_PIPEWIRE_RUNNING:-}" = 1 ]; then  # the suite's stage on PipeWire: its PulseAudio service
+    source "$(dirname "${BASH_SOURCE[0]}")/pipewire.sh" && ks_pipewire_pulse_kill
+    return
+  fi
   pulseaudio --kill 2>/dev/null || true
   for _ in $(seq 50); do pactl info >/dev/null 2>&1 || break; sleep 0.1; done
 }
@@ -46,6 +50,10 @@ ks_pulse_kill() {
 # the same of a restarted server as of the first one: a test that restarts the server calls
 # this from a program that has set its own PULSE_LATENCY_MSEC, which the stream must not take.
 ks_pulse_restart() {
+  if [ "${KS_PIPEWIRE_RUNNING:-}" = 1 ]; then
+    source "$(dirname "${BASH_SOURCE[0]}")/pipewire.sh" && ks_pipewire_pulse_restart
+    return
+  fi
   pulseaudio -D -n --exit-idle-time=-1 --load=module-native-protocol-unix \
     --load="module-null-sink sink_name=nullsink" 2>/dev/null || true
   for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done

@@ -14,9 +14,11 @@ KS_PACKAGES=(
   googletest libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra
   pulseaudio pulseaudio-utils
+  pipewire pipewire-bin pipewire-pulse pipewire-jack wireplumber dbus-daemon
   xvfb xauth xdotool x11-utils
   zlib1g-dev shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin appstream librsvg2-bin
   clang libclang-rt-14-dev
+  nlohmann-json3-dev
   lv2-dev liblilv-dev lilv-utils sordi jalv
 )
 

@@ -4,12 +4,13 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
+#include <algorithm>
 
 #include "engine/Synth.h"
 #include "app/SdlFramesSetting.h"
 #include "files/qt/SettingsFile.h"
-#include "sound/jack/JackAudioDevice.h"
 #include "sound/sdl/SdlAudioDevice.h"
 
 namespace ks {
@@ -17,11 +18,24 @@ namespace {
 
 QSettings userSettings() { return QSettings(userSettingsPath(), QSettings::IniFormat); }
 constexpr const char* kOutputKey = "audio/output";
+constexpr const char* kJackPeriodKey = "audio/jackPeriod";
+// Each output's ports: out_left's, out_right's.
+constexpr const char* kJackOutputKeys[2] = {"audio/jackLeft", "audio/jackRight"};
+// Before each output had its own: one list for both, the left output's ports first.
 constexpr const char* kJackConnectionsKey = "audio/jackConnections";
 
 std::unique_ptr<AudioDevice> sdlDevice(int frames) {
     return std::make_unique<SdlAudioDevice>(SdlAudioDevice::Options{frames});
 }
+
+std::vector<std::string> portNames(const QVariant& stored) {
+    std::vector<std::string> ports;
+    for (const QString& port : stored.toStringList())
+        if (!port.isEmpty() && port.size() < 512 && ports.size() < 64) ports.push_back(port.toStdString());
+    return ports;
+}
+
+QString ms(double value) { return QString::number(value, 'f', 1); }
 
 }  // namespace
 
@@ -30,8 +44,17 @@ AudioFeature::Settings AudioFeature::loadSettings() {
     Settings s;
     s.output = audioChoiceNamed(stored.value(kOutputKey).toString().toStdString()).value_or(AudioChoice::Automatic);
     s.sdlFrames = keptSdlFrames(stored);
-    for (const QString& port : stored.value(kJackConnectionsKey).toStringList())
-        if (!port.isEmpty() && port.size() < 512) s.jackConnections.push_back(port.toStdString());
+    const int period = stored.value(kJackPeriodKey).toInt();
+    if (std::find(std::begin(kJackPeriodChoices), std::end(kJackPeriodChoices), period) != std::end(kJackPeriodChoices))
+        s.jackPeriod = period;
+    if (stored.contains(kJackOutputKeys[0]) || stored.contains(kJackOutputKeys[1])) {
+        for (int i = 0; i < 2; ++i) s.jackConnections[i] = portNames(stored.value(kJackOutputKeys[i]));
+    } else {
+        // The older list: two ports were the left's and the right's; one port was both outputs'.
+        const std::vector<std::string> ports = portNames(stored.value(kJackConnectionsKey));
+        for (std::size_t k = 0; k < ports.size(); ++k) s.jackConnections[k % 2].push_back(ports[k]);
+        if (ports.size() == 1) s.jackConnections[1] = ports;
+    }
     return s;
 }
 
@@ -45,11 +68,12 @@ std::unique_ptr<AudioDevice> AudioFeature::makeDevice(std::optional<AudioChoice>
         return sdlDevice(frames);
     auto jack = std::make_unique<JackAudioDevice>([frames] { return sdlDevice(frames); });
     jack->setConnections(s.jackConnections);
+    jack->setPeriod(s.jackPeriod);
     return jack;
 }
 
 AudioFeature::AudioFeature(Synth& synth, Window& window, QObject* parent)
-    : QObject(parent), synth_(synth), settings_(loadSettings()) {
+    : QObject(parent), synth_(synth), window_(window), settings_(loadSettings()) {
     menu_ = new QMenu("&Audio", window.windowWidget());
     menu_->setObjectName("mnuaudio");
 
@@ -70,6 +94,7 @@ AudioFeature::AudioFeature(Synth& synth, Window& window, QObject* parent)
         connect(a, &QAction::triggered, this, [this, choice = item.choice] {
             settings_.output = choice;
             save();
+            if (choice == AudioChoice::Jack) chooseJack();
         });
     }
     menu_->addSeparator();
@@ -86,54 +111,101 @@ AudioFeature::AudioFeature(Synth& synth, Window& window, QObject* parent)
         });
     }
     menu_->addSeparator();
-    QAction* note = menu_->addAction("Output and blocks take effect at the next start");
+    auto* periods = new QActionGroup(menu_);
+    for (int frames : kJackPeriodChoices) {
+        QAction* a = menu_->addAction(QString("JACK period of %1 frames").arg(frames));
+        a->setObjectName(QString("mnujackperiod%1").arg(frames));
+        a->setCheckable(true);
+        a->setChecked(settings_.jackPeriod == frames);
+        periods->addAction(a);
+        connect(a, &QAction::triggered, this, [this, frames] {
+            settings_.jackPeriod = frames;
+            save();
+        });
+    }
+    menu_->addSeparator();
+    QAction* note = menu_->addAction("Output, blocks and period take effect at the next start");
     note->setObjectName("mnuaudionote");
     note->setEnabled(false);
     QAction* inUse = menu_->addAction(this->inUse());
     inUse->setObjectName("mnuaudioinuse");
     inUse->setEnabled(false);
     connect(menu_, &QMenu::aboutToShow, this, [this, inUse] { inUse->setText(this->inUse()); });
+
+    // Connections the user changes on the server are kept at once: the program may end by a
+    // signal or Exit without any further word, and closing releases the client first.
+    if (JackAudioDevice* device = jack()) {
+        device->onConnectionsChanged([this] { fromDevice_.post([this] { keepConnections(); }); });
+    }
 }
 
 AudioFeature::~AudioFeature() {
-    // The connections the user made on the JACK server, kept for the next start; none when not
-    // on JACK now (a server that went away keeps what was kept).
+    if (JackAudioDevice* device = jack()) device->onConnectionsChanged(nullptr);
+}
+
+void AudioFeature::keepConnections() {
     JackAudioDevice* device = jack();
-    if (!device || !device->onJack()) return;
-    const std::vector<std::string> now = device->connections();
-    if (now == settings_.jackConnections) return;
-    settings_.jackConnections = now;
+    if (!device) return;
+    const JackAudioDevice::Connections kept = device->keptConnections();
+    if (kept == settings_.jackConnections) return;
+    settings_.jackConnections = kept;
     save();
+}
+
+// JACK chosen while no server runs: said at once, with what plays meanwhile.
+void AudioFeature::chooseJack() {
+    if (JackAudioDevice::serverRuns()) return;
+    auto* box = new QMessageBox(QMessageBox::Information, "Audio",
+                                "JACK is not running. The sound goes on through the desktop sound server. From the "
+                                "next start the program plays through JACK once a JACK server runs, and through the "
+                                "desktop sound server until then.",
+                                QMessageBox::Ok, window_.windowWidget());
+    box->setObjectName("jacknotrunning");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 JackAudioDevice* AudioFeature::jack() const { return dynamic_cast<JackAudioDevice*>(synth_.engine().audio().device()); }
 
+// Every path in the same terms: what plays, its rate and block, and the time from a key to its
+// sound as far as the program can know it: the block the key waits for, then what the output
+// adds after it (the converter and the server's playback latency on JACK, the server's queue on
+// the desktop's stream).
 QString AudioFeature::inUse() const {
     if (JackAudioDevice* device = jack(); device && device->onJack()) {
         const double rate = device->sampleRate();
-        const double periodMs = 1000.0 * device->period() / rate;
-        return QString("In use: JACK, %1 Hz, period %2 frames, latency %3 ms")
-            .arg(device->sampleRate())
-            .arg(device->period())
-            .arg(periodMs + 1000.0 * device->delayFrames() / rate, 0, 'f', 1);
+        const int period = device->period();
+        const double periodMs = 1000.0 * period / rate;
+        const double afterMs = 1000.0 * (device->delayFrames() + device->playbackLatencyFrames()) / rate;
+        QString text = QString("In use: JACK, %1 Hz, period %2 frames").arg(device->sampleRate()).arg(period);
+        if (period != device->askedPeriod()) text += QString(" (%1 asked)").arg(device->askedPeriod());
+        text += QString(", key to sound %1 ms (period %2 + output %3)").arg(ms(periodMs + afterMs), ms(periodMs), ms(afterMs));
+        const JackAudioDevice::Connections now = device->connections();
+        if (now[0].empty() && now[1].empty()) text += "; the output is connected to nothing";
+        return text;
     }
     auto* sdl = dynamic_cast<SdlAudioDevice*>(synth_.engine().audio().device());
     const int frames = sdl ? sdl->framesPerBuffer() : synth_.engine().latencyFrames();
+    const double blockMs = 1000.0 * frames / SoundEngine::kRate;
+    const double queueMs = sdl ? sdl->serverQueueMs() : -1;
     const QString what = jack() ? "desktop sound server (JACK away)" : "desktop sound server";
-    return QString("In use: %1, %2 Hz, blocks of %3 frames, latency %4 ms")
-        .arg(what)
-        .arg(SoundEngine::kRate)
-        .arg(frames)
-        .arg(1000.0 * frames / SoundEngine::kRate, 0, 'f', 1);
+    QString text = QString("In use: %1, %2 Hz, blocks of %3 frames").arg(what).arg(SoundEngine::kRate).arg(frames);
+    if (queueMs >= 0)
+        return text + QString(", key to sound %1 ms (block %2 + server %3)").arg(ms(blockMs + queueMs), ms(blockMs), ms(queueMs));
+    return text + QString(", key to sound %1 ms and the server's queue").arg(ms(blockMs));
 }
 
 void AudioFeature::save() {
     QSettings stored = userSettings();
     stored.setValue(kOutputKey, audioChoiceName(settings_.output));
     keepSdlFrames(stored, settings_.sdlFrames);
-    QStringList ports;
-    for (const std::string& p : settings_.jackConnections) ports << QString::fromStdString(p);
-    stored.setValue(kJackConnectionsKey, ports);
+    stored.setValue(kJackPeriodKey, settings_.jackPeriod);
+    for (int i = 0; i < 2; ++i) {
+        QStringList ports;
+        for (const std::string& p : settings_.jackConnections[i]) ports << QString::fromStdString(p);
+        stored.setValue(kJackOutputKeys[i], ports);
+    }
+    stored.remove(kJackConnectionsKey);
     const QString reason = writeSettings(stored);
     if (!reason.isEmpty()) emit settingsNotWritten(reason);
 }

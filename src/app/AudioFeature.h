@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "sound/AudioChoice.h"
+#include "sound/jack/JackAudioDevice.h"
+#include "ui/ThreadHandOff.h"
 
 class QAction;
 class QMenu;
@@ -14,22 +16,24 @@ class QWidget;
 namespace ks {
 
 class AudioDevice;
-class JackAudioDevice;
 class Synth;
 
 // The audio output and the Audio menu: where the sound goes (automatic, JACK, the desktop's
-// sound server), the block size of the desktop's stream, and what is in use now. The choices
-// are kept in the user's settings file and take effect at the next start; the JACK output's
-// connections are kept there too, by name, as the user left them.
+// sound server), the block size of the desktop's stream, the period asked of JACK, and what is
+// in use now, with the time from a key to its sound. The choices are kept in the user's
+// settings file and take effect at the next start; the JACK outputs' connections are kept
+// there too, by name, each time the user changes them.
 class AudioFeature : public QObject {
     Q_OBJECT
 public:
     struct Settings {
         AudioChoice output = AudioChoice::Automatic;
         int sdlFrames = 128;  // 128 or 256
-        std::vector<std::string> jackConnections;
+        int jackPeriod = JackAudioDevice::kDefaultPeriod;  // one of kJackPeriodChoices
+        JackAudioDevice::Connections jackConnections;
     };
     static constexpr int kSdlFrameChoices[] = {128, 256};
+    static constexpr int kJackPeriodChoices[] = {128, 256, 512, 1024};
 
     // The settings file's choices; a damaged or hand-edited file gives the defaults.
     static Settings loadSettings();
@@ -48,7 +52,6 @@ public:
     };
 
     AudioFeature(Synth& synth, Window& window, QObject* parent = nullptr);
-    // Keeps the JACK output's connections as they are now.
     ~AudioFeature() override;
 
     // "&Audio", for the menu bar.
@@ -63,11 +66,15 @@ signals:
 
 private:
     void save();
+    void keepConnections();
+    void chooseJack();
     JackAudioDevice* jack() const;
 
     Synth& synth_;
+    Window& window_;
     Settings settings_;
     QMenu* menu_ = nullptr;
+    ThreadHandOff fromDevice_{this};
 };
 
 }  // namespace ks

@@ -3,24 +3,10 @@
 #include <QString>
 #include <optional>
 
+#include "core/document/DocumentCodec.h"
 #include "document/Document.h"
 
 namespace ks {
-
-// Why a document could not be read.
-enum class DocumentProblem {
-    None,
-    Unreadable,    // the file cannot be opened or read
-    TooLarge,      // larger than kMaxDocumentBytes
-    NotJson,
-    Truncated,     // JSON that ends too early
-    NotADocument,  // JSON, but without our format name
-    NewerVersion,
-    MissingValue,
-    WrongType,
-    OutOfRange,
-    BadBoard,      // the drawing is damaged, of the wrong size or too large
-};
 
 struct DocumentReadResult {
     std::optional<Document> document;
@@ -31,16 +17,20 @@ struct DocumentReadResult {
     bool ok() const { return document.has_value(); }
 };
 
-// UTF-8 JSON: the format name and version, the sliders under their keys of the parameter
-// table, the draw mode, the pen colour and the board as a PNG picture, always in the current
-// version. `session` is written only into a session's file.
+// The document codec (core/document/DocumentCodec.h) with the board as an image: the picture
+// is written as a PNG here and read from the codec's checked PNG. `session` is written only
+// into a session's file.
 QByteArray encodeDocument(const Document& document, const SessionInfo* session = nullptr);
 
 // Reads and checks everything, in any version up to the current one: on any problem there is
 // no document, only the reason, which names a value by its key as that file spells it.
 DocumentReadResult decodeDocument(const QByteArray& bytes);
 
-// The board's pixel size at a device pixel ratio, as the board widget sizes its picture.
-int boardPixelSize(double devicePixelRatio);
+// The core's document with its board decoded into an image: none when the picture, checked
+// as it is, still cannot be decoded (`reason` then says why).
+std::optional<Document> documentFromCore(const CoreDocument& document, QString* reason = nullptr);
+
+// The document as the core holds it, its board written as a PNG.
+CoreDocument coreDocumentOf(const Document& document);
 
 }  // namespace ks

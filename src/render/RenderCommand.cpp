@@ -3,16 +3,8 @@
 #include "document/DocumentFile.h"
 #include "render/RenderCommandSignals.h"
 #include "render/RenderToFile.h"
-#include "sequencer/PatternReset.h"
 
 namespace ks {
-
-PanelValues startUpValues() {
-    ControlPanel panel;
-    panel.sltempo.setValue(200);
-    for (int i = 0; i < kSteps; ++i) WriteStartColumn(panel, i, kResetSynthDecay);
-    return captureValues(panel, colours::white);
-}
 
 RenderExit runRender(const RenderRequest& request, std::FILE* errors, bool showProgress) {
     auto fail = [&](const QString& why, RenderExit code) {

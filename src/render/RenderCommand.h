@@ -15,9 +15,6 @@ struct RenderRequest {
 
 enum RenderExit { kRenderDone = 0, kRenderFailed = 1, kRenderBadArguments = 2 };
 
-// The start-up pattern, as the window holds it right after start-up.
-PanelValues startUpValues();
-
 // Reads the document, renders it and writes the file. On a failure one line on `errors` says
 // why and no file is left behind. Progress goes to `errors` too when `showProgress`.
 RenderExit runRender(const RenderRequest& request, std::FILE* errors, bool showProgress);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
@@ -77,12 +79,59 @@ TEST_F(AudioFeatureAlone, AHandEditedSettingsFileGivesDefaultsForWhatItGotWrong)
             s.setValue("audio/output", c.output);
             s.setValue("audio/sdlFrames", c.frames);
             s.setValue("audio/jackConnections", QStringList{"system:playback_1", "", QString(600, 'x')});
+            s.setValue("audio/jackPeriod", c.frames);
         }
         const AudioFeature::Settings got = AudioFeature::loadSettings();
         EXPECT_EQ(got.output, c.wantOutput) << c.output.toString().toStdString();
         EXPECT_EQ(got.sdlFrames, c.wantFrames) << c.frames.toString().toStdString();
-        EXPECT_EQ(got.jackConnections, std::vector<std::string>{"system:playback_1"});
+        // One port of the older single list: both outputs'.
+        const std::vector<std::string> one{"system:playback_1"};
+        EXPECT_EQ(got.jackConnections, (JackAudioDevice::Connections{one, one}));
+        EXPECT_EQ(got.jackPeriod, c.frames.toInt() == 256 ? 256 : 128) << "only a period the menu offers";
     }
+}
+
+// Each output's ports are kept apart, so that a restart connects the left output to the left
+// port only: the older single list gave every port to both outputs, doubling the sound on each.
+TEST_F(AudioFeatureAlone, EachOutputKeepsItsOwnPorts) {
+    const struct {
+        QStringList older, left, right;
+        std::vector<std::string> wantLeft, wantRight;
+    } cases[] = {
+        {{"a:1", "a:2"}, {}, {}, {"a:1"}, {"a:2"}},
+        {{"a:1", "a:2", "b:1"}, {}, {}, {"a:1", "b:1"}, {"a:2"}},
+        {{"old:1"}, {"a:1"}, {}, {"a:1"}, {}},  // the newer keys win
+    };
+    for (const auto& c : cases) {
+        {
+            QSettings s = stored();
+            s.clear();
+            s.setValue("audio/jackConnections", c.older);
+            if (!c.left.isEmpty()) s.setValue("audio/jackLeft", c.left);
+            if (!c.right.isEmpty()) s.setValue("audio/jackRight", c.right);
+        }
+        const AudioFeature::Settings got = AudioFeature::loadSettings();
+        EXPECT_EQ(got.jackConnections[0], c.wantLeft) << c.older.join(",").toStdString();
+        EXPECT_EQ(got.jackConnections[1], c.wantRight) << c.older.join(",").toStdString();
+    }
+}
+
+// Choosing JACK while no server runs says so at once, with what plays instead; the choice is
+// kept all the same. (The widget tests run with no JACK server.)
+TEST_F(AudioFeatureAlone, ChoosingJackWithNoServerSaysSoAtOnce) {
+    if (JackAudioDevice::serverRuns()) GTEST_SKIP() << "a JACK server runs here";
+    auto feature = make();
+    item(*feature, "mnuaudiojack")->trigger();
+    auto* told = window.widget.findChild<QMessageBox*>("jacknotrunning");
+    ASSERT_NE(told, nullptr) << "nothing was said";
+    EXPECT_TRUE(told->text().startsWith("JACK is not running.")) << told->text().toStdString();
+    EXPECT_TRUE(told->text().contains("desktop sound server")) << told->text().toStdString();
+    EXPECT_EQ(AudioFeature::loadSettings().output, AudioChoice::Jack);
+    told->close();
+    // The other choices say nothing.
+    item(*feature, "mnuaudiosdl")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(window.widget.findChild<QMessageBox*>("jacknotrunning"), nullptr);
 }
 
 // What is in use is shown with its rate, block and latency: here, no JACK, the engine's own rate.
@@ -90,7 +139,7 @@ TEST_F(AudioFeatureAlone, ShowsWhatIsInUse) {
     auto feature = make();
     const QString shown = feature->inUse();
     EXPECT_TRUE(shown.startsWith("In use: desktop sound server, 22050 Hz")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("latency")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("key to sound")) << shown.toStdString();
     EXPECT_FALSE(item(*feature, "mnuaudioinuse")->isEnabled());
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace ks {
@@ -18,6 +19,22 @@ std::int64_t steadyNs() { return std::chrono::steady_clock::now().time_since_epo
 
 constexpr auto kWatchEvery = std::chrono::milliseconds(50);
 constexpr auto kReopenEvery = std::chrono::milliseconds(500);
+// A change of connections is read once the server has told all of it: a sink that goes takes
+// its connections first and its ports a moment later, and a port still there then was
+// disconnected by the user.
+constexpr std::int64_t kSettleNs = 200'000'000;
+constexpr const char* kLatencyVariable = "PIPEWIRE_LATENCY";
+
+// PipeWire's JACK runs a client at the latency it asks for as it opens (the graph takes the
+// shortest any client asks); a JACK server of its own ignores it. The user's own setting wins.
+// Set once, on the window's thread, before any thread of the device runs.
+void askForPeriod(int frames) {
+    if (std::getenv(kLatencyVariable)) return;
+    const std::string latency = std::to_string(frames) + "/48000";
+    setenv(kLatencyVariable, latency.c_str(), 0);
+}
+
+bool contains(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
 // Opens a client without starting a server, and without libjack's complaints on stderr when
 // none runs: no server is no fault here.
@@ -59,10 +76,22 @@ bool JackAudioDevice::serverRuns() {
     return true;
 }
 
-void JackAudioDevice::setConnections(std::vector<std::string> ports) {
+void JackAudioDevice::setConnections(Connections ports) {
     std::lock_guard<std::mutex> lock(clientLock_);
     wanted_ = std::move(ports);
 }
+
+JackAudioDevice::Connections JackAudioDevice::keptConnections() const {
+    std::lock_guard<std::mutex> lock(clientLock_);
+    return wanted_;
+}
+
+void JackAudioDevice::onConnectionsChanged(std::function<void()> changed) {
+    std::lock_guard<std::mutex> lock(changedLock_);
+    changed_ = std::move(changed);
+}
+
+void JackAudioDevice::setPeriod(int frames) { asked_ = std::clamp(frames, 16, kMaxPeriod); }
 
 void JackAudioDevice::setMidi(JackCycleMidi* midi) {
     std::lock_guard<std::mutex> lock(clientLock_);
@@ -88,6 +117,7 @@ bool JackAudioDevice::open(AudioSource* source) {
     if (released_.load() || !source) return false;
     if (opened_.load()) return true;
     source_ = source;
+    askForPeriod(asked_);
     bool onServer = false;
     {
         std::lock_guard<std::mutex> lock(clientLock_);
@@ -115,12 +145,18 @@ bool JackAudioDevice::openClient() {
     if (!stream->ok() || !midi || !left || !right || jack_set_process_callback(client, &JackAudioDevice::process, this) != 0 ||
         jack_set_xrun_callback(client, &JackAudioDevice::xrun, this) != 0 ||
         jack_set_thread_init_callback(client, &JackAudioDevice::threadStarts, this) != 0 ||
-        jack_set_port_connect_callback(client, &JackAudioDevice::portConnect, this) != 0) {
+        jack_set_port_connect_callback(client, &JackAudioDevice::portConnect, this) != 0 ||
+        jack_set_port_registration_callback(client, &JackAudioDevice::portRegistered, this) != 0 ||
+        jack_set_buffer_size_callback(client, &JackAudioDevice::bufferSize, this) != 0 ||
+        jack_set_latency_callback(client, [](jack_latency_callback_mode_t mode, void* self) { latency(mode, self); }, this) != 0) {
         jack_client_close(client);
         return false;
     }
     jack_on_shutdown(client, &JackAudioDevice::shutdown, this);
     client_ = client;
+    standing_ = false;
+    userEmptied_ = false;
+    standIn_ = {};
     midiPort_ = midi;
     out_[0] = left;
     out_[1] = right;
@@ -139,6 +175,7 @@ bool JackAudioDevice::openClient() {
         return false;
     }
     connectPorts();
+    announceLatency();
     return true;
 }
 
@@ -154,35 +191,101 @@ void JackAudioDevice::closeClient() {
     if (source_) source_->pacedByDevice(false);
 }
 
+bool JackAudioDevice::portExists(const std::string& name) const { return jack_port_by_name(client_, name.c_str()) != nullptr; }
+
+// Each output to those of its wanted ports that are there; while none is, to the system's
+// playback ports in their stead, once nothing else holds the outputs.
 void JackAudioDevice::connectPorts() {
-    int made = 0;
-    for (const std::string& port : wanted_) {
-        // A port that was connected to both outputs takes both again; one named once, the one it had.
-        for (jack_port_t* out : out_)
-            if (jack_connect(client_, jack_port_name(out), port.c_str()) == 0) ++made;
+    if (!client_) return;
+    bool anyWanted = false;
+    for (int i = 0; i < 2; ++i) {
+        for (const std::string& port : wanted_[i]) {
+            if (!portExists(port)) continue;
+            anyWanted = true;
+            if (!jack_port_connected_to(out_[i], port.c_str())) jack_connect(client_, jack_port_name(out_[i]), port.c_str());
+        }
     }
-    if (made > 0) return;
+    if (anyWanted) {
+        if (standing_) {
+            for (int i = 0; i < 2; ++i)
+                for (const std::string& port : standIn_[i])
+                    if (!contains(wanted_[i], port)) jack_disconnect(client_, jack_port_name(out_[i]), port.c_str());
+            standing_ = false;
+            standIn_ = {};
+        }
+        return;
+    }
+    // The user's own choice of no connection stands until the next client.
+    if (userEmptied_ || jack_port_connected(out_[0]) > 0 || jack_port_connected(out_[1]) > 0) return;
     const char** playback = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
     if (!playback) return;
     if (playback[0]) {
-        jack_connect(client_, jack_port_name(out_[0]), playback[0]);
-        jack_connect(client_, jack_port_name(out_[1]), playback[1] ? playback[1] : playback[0]);
+        standIn_ = {std::vector<std::string>{playback[0]}, std::vector<std::string>{playback[1] ? playback[1] : playback[0]}};
+        for (int i = 0; i < 2; ++i) jack_connect(client_, jack_port_name(out_[i]), standIn_[i][0].c_str());
+        standing_ = true;
     }
     jack_free(playback);
 }
 
-std::vector<std::string> JackAudioDevice::connections() const {
+// After the user connected or disconnected an output: what is connected now is what is wanted,
+// and a wanted port that went away (rather than being disconnected) stays wanted.
+void JackAudioDevice::connectionsChanged() {
+    {
+        std::lock_guard<std::mutex> lock(clientLock_);
+        if (!client_) return;
+        Connections now;
+        for (int i = 0; i < 2; ++i) {
+            if (const char** to = jack_port_get_connections(out_[i])) {
+                for (int k = 0; to[k]; ++k) now[i].emplace_back(to[k]);
+                jack_free(to);
+            }
+        }
+        if (standing_) {
+            // Stand-in ports that went away with their sink are no choice of the user's.
+            bool moved = false;
+            for (int i = 0; i < 2; ++i) {
+                for (const std::string& port : now[i]) moved = moved || !contains(standIn_[i], port);
+                for (const std::string& port : standIn_[i]) moved = moved || (!contains(now[i], port) && portExists(port));
+            }
+            if (!moved) return;
+        }
+        Connections kept = now;
+        for (int i = 0; i < 2; ++i)
+            for (const std::string& port : wanted_[i])
+                if (!contains(kept[i], port) && !portExists(port)) kept[i].push_back(port);
+        standing_ = false;
+        standIn_ = {};
+        userEmptied_ = kept[0].empty() && kept[1].empty();
+        if (kept == wanted_) return;
+        wanted_ = std::move(kept);
+    }
+    std::lock_guard<std::mutex> lock(changedLock_);
+    if (changed_) changed_();
+}
+
+JackAudioDevice::Connections JackAudioDevice::connections() const {
     std::lock_guard<std::mutex> lock(clientLock_);
-    std::vector<std::string> ports;
+    Connections ports;
     if (!client_) return ports;
-    for (jack_port_t* out : out_) {
-        const char** to = jack_port_get_connections(out);
-        if (!to) continue;
-        for (int i = 0; to[i]; ++i)
-            if (std::find(ports.begin(), ports.end(), to[i]) == ports.end()) ports.emplace_back(to[i]);
-        jack_free(to);
+    for (int i = 0; i < 2; ++i) {
+        if (const char** to = jack_port_get_connections(out_[i])) {
+            for (int k = 0; to[k]; ++k) ports[i].emplace_back(to[k]);
+            jack_free(to);
+        }
     }
     return ports;
+}
+
+int JackAudioDevice::playbackLatencyFrames() const {
+    std::lock_guard<std::mutex> lock(clientLock_);
+    if (!client_) return 0;
+    jack_nframes_t most = 0;
+    for (jack_port_t* out : out_) {
+        jack_latency_range_t range{};
+        jack_port_get_latency_range(out, JackPlaybackLatency, &range);
+        most = std::max(most, range.max);
+    }
+    return static_cast<int>(most);
 }
 
 int JackAudioDevice::process(std::uint32_t frames, void* arg) {
@@ -244,11 +347,71 @@ void JackAudioDevice::shutdown(void* arg) {
     self->wake_.notify_all();
 }
 
+void JackAudioDevice::wakeUpkeep() {
+    {
+        std::lock_guard<std::mutex> lock(wakeLock_);
+    }
+    wake_.notify_all();
+}
+
+// JACK's notification thread: no call back into the server from here, the upkeep connects.
+// A port that goes may leave the outputs connected to nothing (a stand-in sink that WirePlumber
+// removes once a card's sink is there), one that comes may be wanted.
+void JackAudioDevice::portRegistered(std::uint32_t /*port*/, int /*registered*/, void* arg) {
+    auto* self = static_cast<JackAudioDevice*>(arg);
+    self->portsAppeared_.store(true);
+    self->wakeUpkeep();
+}
+
+int JackAudioDevice::bufferSize(std::uint32_t frames, void* arg) {
+    static_cast<JackAudioDevice*>(arg)->period_.store(static_cast<int>(frames));
+    return 0;
+}
+
+// PipeWire's JACK calls this on its loop's thread, where setting a port's latency waits for a
+// lock that a connection made meanwhile holds: the upkeep thread sets it.
+void JackAudioDevice::latency(int /*mode*/, void* arg) {
+    auto* self = static_cast<JackAudioDevice*>(arg);
+    self->latencyDue_.store(true);
+    self->wakeUpkeep();
+}
+
+// The output ports' sound is the MIDI port's (or the window's) delayFrames() later: other
+// clients see that delay on the output ports' capture latency, and on the MIDI port's playback
+// latency ahead of what follows the outputs.
+void JackAudioDevice::announceLatency() {
+    if (!client_ || !midiPort_) return;
+    const auto own = static_cast<jack_nframes_t>(std::lround(delay_.load()));
+    jack_latency_range_t range{};
+    jack_port_get_latency_range(midiPort_, JackCaptureLatency, &range);
+    range.min += own;
+    range.max += own;
+    for (jack_port_t* out : out_) jack_port_set_latency_range(out, JackCaptureLatency, &range);
+    jack_latency_range_t after{};
+    range.min = UINT32_MAX;
+    range.max = 0;
+    for (jack_port_t* out : out_) {
+        jack_port_get_latency_range(out, JackPlaybackLatency, &after);
+        range.min = std::min(range.min, after.min);
+        range.max = std::max(range.max, after.max);
+    }
+    range.min += own;
+    range.max += own;
+    jack_port_set_latency_range(midiPort_, JackPlaybackLatency, &range);
+}
+
 void JackAudioDevice::portConnect(std::uint32_t a, std::uint32_t b, int connected, void* arg) {
     auto* self = static_cast<JackAudioDevice*>(arg);
-    if (connected || !self->client_ || !self->midiPort_) return;
+    if (!self->client_ || !self->midiPort_) return;
     const jack_port_t* pa = jack_port_by_id(self->client_, a);
     const jack_port_t* pb = jack_port_by_id(self->client_, b);
+    for (const jack_port_t* out : self->out_) {
+        if (pa == out || pb == out) {
+            self->movedAtNs_.store(steadyNs());
+            self->connectionsMoved_.store(true);
+        }
+    }
+    if (connected) return;
     if (pa != self->midiPort_ && pb != self->midiPort_) return;
     if (JackCycleMidi* midi = self->enterMidi()) {
         midi->portDisconnected();
@@ -274,9 +437,23 @@ void JackAudioDevice::upkeep() {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(wakeLock_);
-            wake_.wait_for(lock, kWatchEvery, [this] { return closing_.load() || serverGone_.load(); });
+            wake_.wait_for(lock, kWatchEvery, [this] {
+                return closing_.load() || serverGone_.load() || portsAppeared_.load() || latencyDue_.load();
+            });
         }
         if (closing_.load()) return;
+        if (portsAppeared_.exchange(false)) {
+            std::lock_guard<std::mutex> lock(clientLock_);
+            connectPorts();
+        }
+        if (latencyDue_.exchange(false)) {
+            std::lock_guard<std::mutex> lock(clientLock_);
+            announceLatency();
+        }
+        if (connectionsMoved_.load() && steadyNs() - movedAtNs_.load() >= kSettleNs) {
+            connectionsMoved_.store(false);
+            connectionsChanged();
+        }
         if (serverGone_.exchange(false)) {
             {
                 std::lock_guard<std::mutex> lock(clientLock_);

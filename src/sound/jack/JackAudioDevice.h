@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -23,8 +24,15 @@ namespace ks {
 // The output through a JACK server (or PipeWire's), as one client with the MIDI input port
 // and a pair of audio output ports carrying the same mono signal. The engine renders inside
 // JACK's process callback and its 22050 Hz is converted to the server's rate there, at a
-// fixed delay (delayFrames()). The ports connect to the system's playback ports, or to the
-// ports given (the ones the user chose before).
+// fixed delay (delayFrames()), which the output ports announce as their latency. Each output
+// connects to the ports given for it (the ones the user chose before), or, while none of those
+// exists, to the system's playback ports in their stead; the given ports are connected again
+// whenever they appear (a sound server's sinks may come back after the client does). What the
+// user changes on the server is kept: a port that went away stays wanted, one disconnected
+// while it is there does not.
+//
+// The period asked for reaches PipeWire's JACK as the client's latency; a JACK server of
+// its own keeps the period it was started with. Either may change it while the client runs.
 //
 // A server that goes away hands the sound to a fallback device (SDL) within half a second;
 // while it plays, the client is opened again every half second, and when the server answers
@@ -41,7 +49,10 @@ public:
     static constexpr const char* kLeftPortName = "out_left";
     static constexpr const char* kRightPortName = "out_right";
     static constexpr int kMaxPeriod = 8192;
+    static constexpr int kDefaultPeriod = 128;
     using Fallback = std::function<std::unique_ptr<AudioDevice>()>;
+    // The ports each output connects to, by their full names: [0] out_left's, [1] out_right's.
+    using Connections = std::array<std::vector<std::string>, 2>;
 
     // `fallback` makes the device that plays while no server does (none: silence then).
     explicit JackAudioDevice(Fallback fallback = nullptr, std::string clientName = kClientName);
@@ -50,11 +61,21 @@ public:
     // Whether a JACK server answers now (a client opened and closed, no server started).
     static bool serverRuns();
 
-    // The ports to connect the output to, by their full names (empty: the system's playback).
-    // Before open().
-    void setConnections(std::vector<std::string> ports);
-    // The ports the output is connected to now (empty when none, or not on JACK).
-    std::vector<std::string> connections() const;
+    // The ports to connect the outputs to (none: the system's playback). Before open().
+    void setConnections(Connections ports);
+    // The ports the outputs are connected to now (empty when none, or not on JACK).
+    Connections connections() const;
+    // What to keep for the next start: the ports the user left the outputs connected to, and
+    // those of them that went away since. What open() was given until the user changes them.
+    Connections keptConnections() const;
+    // Called on a thread of the device's own when keptConnections() changed; once this returns,
+    // the one it replaced is not called any more.
+    void onConnectionsChanged(std::function<void()> changed);
+    // The period to ask for, in the server's frames; before open().
+    void setPeriod(int frames);
+    int askedPeriod() const { return asked_; }
+    // The delay the server adds after the output ports (the playback ports' latency), in frames.
+    int playbackLatencyFrames() const;
     // The MIDI port's reader (null: none), before open() or at any time from the window's thread;
     // once this returns no callback uses the reader it replaced.
     void setMidi(JackCycleMidi* midi);
@@ -92,6 +113,9 @@ private:
     bool openClient();      // the window's thread or the upkeep; under clientLock_
     void closeClient();     // under clientLock_
     void connectPorts();    // under clientLock_
+    bool portExists(const std::string& name) const;  // under clientLock_
+    void connectionsChanged();  // the upkeep thread
+    void announceLatency();     // under clientLock_
     void upkeep();
     void startFallback();
     void stopFallback();
@@ -103,6 +127,10 @@ private:
     static void threadStarts(void* self);
     static void shutdown(void* self);
     static void portConnect(std::uint32_t a, std::uint32_t b, int connected, void* self);
+    static void portRegistered(std::uint32_t port, int registered, void* self);
+    static int bufferSize(std::uint32_t frames, void* self);
+    static void latency(int mode, void* self);
+    void wakeUpkeep();
 
     class FallbackSource;
 
@@ -119,7 +147,15 @@ private:
     jack_port_t* midiPort_ = nullptr;
     jack_port_t* out_[2] = {nullptr, nullptr};
     std::unique_ptr<ResampledStream> stream_;  // for the client's rate; the process callback's
-    std::vector<std::string> wanted_;
+    Connections wanted_;           // what keptConnections() gives
+    Connections standIn_;          // the system's ports connected while no wanted port is there
+    bool standing_ = false;        // the outputs are on standIn_
+    bool userEmptied_ = false;     // the user left the outputs connected to nothing
+    int asked_ = kDefaultPeriod;
+    std::mutex changedLock_;  // held while changed_ is called or replaced
+    std::function<void()> changed_;
+    std::atomic<bool> portsAppeared_{false}, connectionsMoved_{false}, latencyDue_{false};
+    std::atomic<std::int64_t> movedAtNs_{0};
 
     std::unique_ptr<FallbackSource> fallbackSource_;
     std::unique_ptr<AudioDevice> fallback_;  // the upkeep thread's

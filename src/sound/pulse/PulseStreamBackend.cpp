@@ -112,8 +112,12 @@ AudioStreamBackend::Opened PulseStreamBackend::open(int rate, int frames, Render
     attr.fragsize = static_cast<std::uint32_t>(-1);
     pa_stream_set_state_callback(stream_, &PulseStreamBackend::onStreamState, this);
     pa_stream_set_write_callback(stream_, &PulseStreamBackend::onWritable, this);
+    pa_stream_set_latency_update_callback(stream_, &PulseStreamBackend::onLatency, this);
+    latencyUs_.store(-1);
+    // The server's timing, about once a second, tells what it holds for the stream.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
     const bool ready =
-        pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) == 0 &&
+        pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0 &&
         answered([this] { return streamAnswer(stream_); });
     if (!ready) closeStream();
     pa_threaded_mainloop_unlock(loop_);
@@ -138,6 +142,7 @@ void PulseStreamBackend::closeStream() {
     if (!stream_) return;
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
     pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);
     stream_ = nullptr;
@@ -151,6 +156,20 @@ bool PulseStreamBackend::stopped(std::uint32_t id) {
 void PulseStreamBackend::onContextState(pa_context* context, void* self) {
     if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
         static_cast<PulseStreamBackend*>(self)->contextGone_.store(true);
+}
+
+double PulseStreamBackend::queueMs() const {
+    const std::int64_t us = latencyUs_.load();
+    return us < 0 ? -1 : static_cast<double>(us) / 1000.0;
+}
+
+// The stream's whole latency: what the server holds for it and the sink's own, when a block
+// has just been written.
+void PulseStreamBackend::onLatency(pa_stream* stream, void* self) {
+    pa_usec_t us = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream, &us, &negative) == 0 && !negative)
+        static_cast<PulseStreamBackend*>(self)->latencyUs_.store(static_cast<std::int64_t>(us));
 }
 
 void PulseStreamBackend::onStreamState(pa_stream* stream, void* self) {

@@ -26,11 +26,13 @@ public:
     Opened open(int rate, int frames, Render render, void* user) override;
     void close(std::uint32_t id) override;
     bool stopped(std::uint32_t id) override;
+    double queueMs() const override;
 
 private:
     static void onWritable(pa_stream* stream, std::size_t bytes, void* self);
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
+    static void onLatency(pa_stream* stream, void* self);
     void closeStream();  // with the loop's lock held
     // With the loop's lock held: waits for `ready` to return 1 (true) or -1 (false) up to kAnswerMs.
     template <typename State>
@@ -42,6 +44,7 @@ private:
     std::uint32_t streamId_ = 0;
     std::uint32_t nextId_ = 1;
     std::atomic<bool> contextGone_{false}, streamGone_{false};  // told by the loop's thread
+    std::atomic<std::int64_t> latencyUs_{-1};                    // likewise
     int frames_ = 0;
     Render render_ = nullptr;
     void* user_ = nullptr;

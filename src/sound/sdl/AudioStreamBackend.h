@@ -27,6 +27,9 @@ public:
     virtual void close(std::uint32_t id) = 0;
     // True when the stream no longer plays (its server went away).
     virtual bool stopped(std::uint32_t id) = 0;
+    // What the server holds ahead of a new block and plays after it, in ms, as it last said;
+    // -1 when it does not say. From any thread.
+    virtual double queueMs() const { return -1; }
 };
 
 }  // namespace ks

@@ -22,18 +22,24 @@ bool DesktopStreamBackend::startUp() {
 }
 
 void DesktopStreamBackend::shutDown() {
-    if (active_) active_->shutDown();
+    if (AudioStreamBackend* active = active_.load()) active->shutDown();
     active_ = nullptr;
 }
 
 AudioStreamBackend::Opened DesktopStreamBackend::open(int rate, int frames, Render render, void* user) {
-    return active_ ? active_->open(rate, frames, render, user) : Opened{};
+    AudioStreamBackend* active = active_.load();
+    return active ? active->open(rate, frames, render, user) : Opened{};
 }
 
 void DesktopStreamBackend::close(std::uint32_t id) {
-    if (active_) active_->close(id);
+    if (AudioStreamBackend* active = active_.load()) active->close(id);
 }
 
-bool DesktopStreamBackend::stopped(std::uint32_t id) { return !active_ || active_->stopped(id); }
+bool DesktopStreamBackend::stopped(std::uint32_t id) { return !active_ || active_.load()->stopped(id); }
+
+double DesktopStreamBackend::queueMs() const {
+    const AudioStreamBackend* active = active_.load();
+    return active ? active->queueMs() : -1;
+}
 
 }  // namespace ks

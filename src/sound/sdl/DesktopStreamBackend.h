@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+
 #include "sound/pulse/PulseStreamBackend.h"
 #include "sound/sdl/SdlStreamBackend.h"
 
@@ -15,6 +17,7 @@ public:
     Opened open(int rate, int frames, Render render, void* user) override;
     void close(std::uint32_t id) override;
     bool stopped(std::uint32_t id) override;
+    double queueMs() const override;
 
     // False when SDL_AUDIODRIVER names another driver than the server's.
     static bool serverWanted();
@@ -22,7 +25,7 @@ public:
 private:
     PulseStreamBackend pulse_;
     SdlStreamBackend sdl_;
-    AudioStreamBackend* active_ = nullptr;
+    std::atomic<AudioStreamBackend*> active_{nullptr};  // read by queueMs() from any thread
 };
 
 }  // namespace ks

@@ -379,6 +379,7 @@ void SdlAudioDevice::startThreads() {
 
 int SdlAudioDevice::requestedFrames() const { return state_->blockFrames; }
 int SdlAudioDevice::framesPerBuffer() const { return state_->frames.load(); }
+double SdlAudioDevice::serverQueueMs() const { return state_->hasStream.load() ? state_->backend->queueMs() : -1; }
 
 std::string SdlAudioDevice::driverName() const {
     std::lock_guard<std::mutex> lock(state_->driverLock);

@@ -67,6 +67,8 @@ public:
     // The block asked for, and the one the stream got (0 until it opens).
     int requestedFrames() const;
     int framesPerBuffer() const;
+    // What the server holds ahead of a block and plays after it, in ms; -1 when it does not say.
+    double serverQueueMs() const;
     std::string driverName() const;
     bool isLost() const;
     int reopenCount() const;

@@ -1,6 +1,8 @@
-#include "document/PanelValues.h"
+#include "core/document/PanelValues.h"
 
 #include <algorithm>
+
+#include "sequencer/PatternReset.h"
 
 namespace ks {
 namespace {
@@ -27,6 +29,13 @@ PanelValues captureValues(const ControlPanel& panel, Colour penColour) {
     v.drawMode = panel.optraw.selected() + 1;
     v.penColour = penColour;
     return v;
+}
+
+PanelValues startUpValues() {
+    ControlPanel panel;
+    panel.sltempo.setValue(200);
+    for (int i = 0; i < kSteps; ++i) WriteStartColumn(panel, i, kResetSynthDecay);
+    return captureValues(panel, colours::white);
 }
 
 bool valuesFit(const PanelValues& v, const ControlPanel& panel) {

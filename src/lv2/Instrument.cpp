@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 
-#include "sequencer/PatternReset.h"
+#include "engine/PanelImage.h"
+#include "lv2/PatternFile.h"
 #include "sound/OfflineDevice.h"
 
 namespace ks::lv2 {
@@ -32,12 +35,15 @@ int maxBlockOf(const LV2_Options_Option* options, LV2_URID key, LV2_URID atomInt
     return Instrument::kDefaultMaxBlock;
 }
 
-// The program's start-up pattern: every column at its start values, the tempo at 200 ms.
-PanelValues startUpValues() {
-    ControlPanel panel;
-    panel.sltempo.setValue(PanelValues{}.sltempo);
-    for (int i = 0; i < kSteps; ++i) WriteStartColumn(panel, i, kResetSynthDecay);
-    return captureValues(panel, colours::white);
+// What the engine reads of a document's values.
+PanelImage imageOf(const PanelValues& v) {
+    PanelImage image;
+    for (int r = 0; r < kStepRowCount; ++r)
+        for (int i = 0; i < kSteps; ++i) image.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(i)] = static_cast<std::int16_t>(v.steps[static_cast<std::size_t>(r)][static_cast<std::size_t>(i)]);
+    image.Slider6 = static_cast<std::int16_t>(v.Slider6);
+    image.Slider9 = static_cast<std::int16_t>(v.Slider9);
+    image.sltempo = static_cast<std::int16_t>(v.sltempo);
+    return image;
 }
 
 }  // namespace
@@ -61,7 +67,8 @@ Instrument::Instrument(double rate, LV2_URID_Map* map, LV2_Log_Log* log, const L
       engine_(std::make_unique<OfflineDevice>()),
       maxBlock_(maxBlock),
       follower_(rate),
-      mapper_(*this, midiSettings_) {
+      mapper_(*this, midiSettings_),
+      keeper_(blankDocument()) {
     lv2_log_logger_init(&logger_, map, log);
     lv2_atom_forge_init(&forge_, map);
     if (rate != SoundEngine::kRate) {
@@ -77,14 +84,21 @@ Instrument::Instrument(double rate, LV2_URID_Map* map, LV2_Log_Log* log, const L
     engine_.InitAudio(0);
     engine_.startPlayback();
     engine_.buildWaveTables();
-    values_ = startUpValues();
+    values_ = keeper_.current().values;
     Colour pen = colours::white;
     applyValues(values_, engine_.offlinePanel(), pen);
     engine_.offlineVoice() = VoiceState{};
     engine_.offlineVoice().level = 100;
 }
 
-Instrument::~Instrument() = default;
+Instrument::~Instrument() {
+    delete loaded_;
+    forget(retired_);
+}
+
+void Instrument::forget(LoadedDocument* chain) {
+    while (chain) delete std::exchange(chain, chain->next);
+}
 
 void Instrument::connect(std::uint32_t port, void* data) {
     switch (port) {
@@ -105,12 +119,18 @@ void Instrument::run(std::uint32_t frames) {
     // Frame 0 of this block is heard as this sample of the engine's timeline.
     blockFirstSample_ = stream_ ? stream_->sourceFrameFor(stream_->framesOut()) : static_cast<double>(directFrames_);
     startNotifications();
+    takeLoadedDocument();
     applyControls();
     readControlInput(frames);
     follower_.endBlock(frames, *this);
     render(frames);
+    announcePatternFile();
     endNotifications();
     if (latencyPort_) *latencyPort_ = static_cast<float>(latency_);
+    if (valuesChanged_) {
+        keeper_.publish(values_, generation_);
+        valuesChanged_ = false;
+    }
 }
 
 std::int64_t Instrument::timeAt(double frame) const {
@@ -124,8 +144,10 @@ void Instrument::postAt(EngineEvent e, std::int64_t timeNs) {
 }
 
 void Instrument::post(const EngineEvent& e, double frame) {
-    if (e.kind == EngineEventKind::SetSlider && e.target == static_cast<std::uint8_t>(SliderId::sltempo))
+    if (e.kind == EngineEventKind::SetSlider && e.target == static_cast<std::uint8_t>(SliderId::sltempo)) {
         values_.sltempo = e.value;
+        valuesChanged_ = true;
+    }
     postAt(e, timeAt(frame));
 }
 
@@ -139,6 +161,7 @@ void Instrument::stop(std::int64_t timeNs) { postAt(EngineEvent::of(EngineEventK
 void Instrument::followTempo(int periodMs, std::int64_t timeNs) {
     const int period = parameters::tempo.min > periodMs ? parameters::tempo.min : std::min(periodMs, parameters::tempo.max);
     values_.sltempo = period;
+    valuesChanged_ = true;
     postAt(EngineEvent::slider(SliderId::sltempo, 0, period), timeNs);
 }
 
@@ -160,6 +183,7 @@ void Instrument::applyControls() {
         const int value = static_cast<int>(std::nearbyint(std::clamp(static_cast<double>(v), double(p.min), double(p.max))));
         if (values_.*port.field == value) continue;
         values_.*port.field = value;
+        valuesChanged_ = true;
         postAt(EngineEvent::slider(port.engineSlider, 0, value), timeAt(0));
     }
     follower_.setPatternLength(values_.Slider6);
@@ -179,6 +203,14 @@ void Instrument::readControlInput(std::uint32_t frames) {
         if (object.body.otype == uris_.timePosition) {
             follower_.setPatternLength(values_.Slider6);
             follower_.position(readPosition(object), frame, *this);
+        } else if (object.body.otype == uris_.patchSet) {
+            const LV2_Atom *property = nullptr, *value = nullptr;
+            lv2_atom_object_get(&object, uris_.patchProperty, &property, uris_.patchValue, &value, 0);
+            if (property && property->type == uris_.atomURID && value && value->type == uris_.atomPath &&
+                reinterpret_cast<const LV2_Atom_URID*>(property)->body == uris_.patternFile)
+                requestLoad(*value);
+        } else if (object.body.otype == uris_.patchGet) {
+            announce_ = true;
         }
     }
 }
@@ -252,6 +284,154 @@ void Instrument::startNotifications() {
 void Instrument::endNotifications() {
     if (notifying_) lv2_atom_forge_pop(&forge_, &notifyFrame_);
     notifying_ = false;
+}
+
+// The path goes to the worker in a message of its own bytes, made in a buffer made up front.
+void Instrument::requestLoad(const LV2_Atom& path) {
+    if (!schedule_) return;  // a host without a worker cannot have a file read beside its audio
+    const auto* text = static_cast<const char*>(LV2_ATOM_BODY_CONST(&path));
+    const std::size_t length = strnlen(text, path.size);
+    if (length == 0) return;
+    WorkHeader header{length > kMaxPath ? Work::PathTooLong : Work::Load, 0};
+    if (header.kind == Work::Load) {
+        header.size = static_cast<std::uint32_t>(length);
+        std::memcpy(request_.data() + sizeof header, text, length);
+    }
+    std::memcpy(request_.data(), &header, sizeof header);
+    schedule_->schedule_work(schedule_->handle, static_cast<std::uint32_t>(sizeof header + header.size), request_.data());
+}
+
+// A document the worker read takes effect at the block's first frame, as a whole.
+void Instrument::takeLoadedDocument() {
+    if (!pending_) return;
+    EngineEvent at;
+    at.clock = EventClock::Timeline;
+    at.timeNs = timeAt(0);
+    if (!engine_.postExternalPanel(kLane, imageOf(pendingValues_), at)) return;  // every slot busy: next block
+    values_ = pendingValues_;
+    generation_ = pendingGeneration_;
+    valuesChanged_ = true;
+    pending_ = false;
+}
+
+void Instrument::announcePatternFile() {
+    if (!announce_ || !notifying_) return;
+    announce_ = false;
+    if (!loaded_) return;  // no file: the pattern came from the state or is the start-up one
+    LV2_Atom_Forge_Frame object;
+    if (!lv2_atom_forge_frame_time(&forge_, 0) || !lv2_atom_forge_object(&forge_, &object, 0, uris_.patchSet)) return;
+    lv2_atom_forge_key(&forge_, uris_.patchProperty);
+    lv2_atom_forge_urid(&forge_, uris_.patternFile);
+    lv2_atom_forge_key(&forge_, uris_.patchValue);
+    lv2_atom_forge_path(&forge_, loaded_->path.c_str(), static_cast<std::uint32_t>(loaded_->path.size()));
+    lv2_atom_forge_pop(&forge_, &object);
+}
+
+void Instrument::logError(const char* format, const std::string& what, const std::string& why) {
+    lv2_log_error(&logger_, format, what.c_str(), why.c_str());
+}
+
+LV2_Worker_Status Instrument::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
+                                   std::uint32_t size, const void* data) {
+    WorkHeader header{};
+    if (size < sizeof header) return LV2_WORKER_ERR_UNKNOWN;
+    std::memcpy(&header, data, sizeof header);
+    const auto* body = static_cast<const std::uint8_t*>(data) + sizeof header;
+    if (header.size > size - sizeof header) return LV2_WORKER_ERR_UNKNOWN;
+    switch (header.kind) {
+        case Work::Forget: {
+            LoadedDocument* done = nullptr;
+            if (header.size != sizeof done) return LV2_WORKER_ERR_UNKNOWN;
+            std::memcpy(&done, body, sizeof done);
+            forget(done);
+            return LV2_WORKER_SUCCESS;
+        }
+        case Work::PathTooLong:
+            lv2_log_error(&logger_, "Kreidon Synth 3: the pattern file was not loaded: its path is longer than %zu bytes\n",
+                          kMaxPath);
+            return LV2_WORKER_SUCCESS;
+        case Work::Load: {
+            const std::string path(reinterpret_cast<const char*>(body), header.size);
+            const PatternFileRead file = readPatternFile(path);
+            if (!file.ok()) {
+                logError("Kreidon Synth 3: the pattern file \"%s\" was not loaded: %s\n", path, file.problem);
+                return LV2_WORKER_SUCCESS;
+            }
+            DocumentCodecResult read = decodeDocumentBytes(file.bytes);
+            if (!read.ok()) {
+                logError("Kreidon Synth 3: the pattern file \"%s\" was refused: %s\n", path, read.reason);
+                return LV2_WORKER_SUCCESS;
+            }
+            auto* loaded = new LoadedDocument{read.document->values, path, 0};
+            loaded->generation = keeper_.keepBoard(std::move(read.document->board));
+            if (respond(handle, sizeof loaded, &loaded) != LV2_WORKER_SUCCESS) {
+                delete loaded;
+                logError("Kreidon Synth 3: the pattern file \"%s\" was not loaded: %s\n", path, "the host's worker had no room for it");
+            }
+            return LV2_WORKER_SUCCESS;
+        }
+    }
+    return LV2_WORKER_ERR_UNKNOWN;
+}
+
+// The audio thread: the document read becomes the one playing from the next block on; the one
+// it replaces goes back to the worker to be freed there.
+LV2_Worker_Status Instrument::workResponse(std::uint32_t size, const void* data) {
+    LoadedDocument* loaded = nullptr;
+    if (size != sizeof loaded) return LV2_WORKER_ERR_UNKNOWN;
+    std::memcpy(&loaded, data, sizeof loaded);
+    pendingValues_ = loaded->values;
+    pendingGeneration_ = loaded->generation;
+    pending_ = true;
+    announce_ = true;
+    if (LoadedDocument* old = loaded_) {
+        old->next = retired_;
+        retired_ = old;
+        const WorkHeader header{Work::Forget, sizeof retired_};
+        std::uint8_t message[sizeof header + sizeof retired_];
+        std::memcpy(message, &header, sizeof header);
+        std::memcpy(message + sizeof header, &retired_, sizeof retired_);
+        // A host whose worker cannot take it now: it goes with the next one, or with the instrument.
+        if (schedule_ && schedule_->schedule_work(schedule_->handle, sizeof message, message) == LV2_WORKER_SUCCESS)
+            retired_ = nullptr;
+    }
+    loaded_ = loaded;
+    return LV2_WORKER_SUCCESS;
+}
+
+LV2_State_Status Instrument::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
+    const std::string bytes = encodeDocumentBytes(keeper_.current());
+    // A string, so that hosts keep it as the text it is; the bytes of a .ksynth file.
+    return store(handle, uris_.document, bytes.c_str(), bytes.size() + 1, uris_.atomString,
+                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+// Never beside run(): the document takes effect at the next block's first frame.
+LV2_State_Status Instrument::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+    std::size_t size = 0;
+    std::uint32_t type = 0, flags = 0;
+    const void* value = retrieve(handle, uris_.document, &size, &type, &flags);
+    if (!value) return LV2_STATE_SUCCESS;  // a state without a document: the one playing stays
+    if (type != uris_.atomString && type != uris_.atomChunk) {
+        lv2_log_error(&logger_, "Kreidon Synth 3: the saved state was refused: its document is not text\n");
+        return LV2_STATE_ERR_BAD_TYPE;
+    }
+    std::string_view bytes(static_cast<const char*>(value), size);
+    if (type == uris_.atomString && !bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
+    DocumentCodecResult read = decodeDocumentBytes(bytes);
+    if (!read.ok()) {
+        lv2_log_error(&logger_, "Kreidon Synth 3: the saved state was refused: %s\n", read.reason.c_str());
+        return LV2_STATE_ERR_UNKNOWN;
+    }
+    const std::uint64_t generation = keeper_.keepBoard(std::move(read.document->board));
+    keeper_.publish(read.document->values, generation);
+    pendingValues_ = read.document->values;
+    pendingGeneration_ = generation;
+    pending_ = true;
+    // The pattern no longer comes from the file that was loaded.
+    delete loaded_;
+    loaded_ = nullptr;
+    return LV2_STATE_SUCCESS;
 }
 
 }  // namespace ks::lv2

@@ -3,15 +3,18 @@
 #include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
 #include <lv2/log/logger.h>
+#include <lv2/state/state.h>
 #include <lv2/worker/worker.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "core/document/DocumentCodec.h"
 #include "core/sequencer/HostFollower.h"
-#include "document/PanelValues.h"
 #include "engine/SoundEngine.h"
+#include "lv2/DocumentKeeper.h"
 #include "lv2/PluginPorts.h"
 #include "lv2/PluginUris.h"
 #include "midi/MidiByteParser.h"
@@ -26,7 +29,10 @@ namespace ks::lv2 {
 // at the engine's 22050 Hz resampled to the host's rate as the JACK output does, with every
 // event of the control input at its own frame on the engine's timeline: MIDI as the app takes
 // it, the host's transport through a HostFollower, and the control ports as the panel's single
-// sliders. run() never allocates, locks or calls the system.
+// sliders. The whole document is its state; a pattern file ("Pattern file", a patch:Path
+// property) is read and checked by the worker, and a refused one is logged with its reason while
+// the instrument plays on. run() and the worker's answers never allocate, lock or call the
+// system.
 class Instrument : private HostEventSink, private PerformanceSink {
 public:
     // The most frames a run() renders in one piece when the host names no maximum; larger
@@ -44,6 +50,17 @@ public:
 
     // Output frames from an event's frame to its sound (the resampler's delay); 0 at 22050 Hz.
     int latencyFrames() const { return latency_; }
+
+    // The state extension: the document as the document format's bytes.
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+    // The worker extension: reading a pattern file, and letting go of a document run() is done with.
+    LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, std::uint32_t size,
+                           const void* data);
+    LV2_Worker_Status workResponse(std::uint32_t size, const void* data);
+
+    // The longest pattern file path taken: a host's worker queue holds a few KiB.
+    static constexpr std::size_t kMaxPath = 2048;
 
 private:
     Instrument(double rate, LV2_URID_Map* map, LV2_Log_Log* log, const LV2_Worker_Schedule* schedule, int maxBlock);
@@ -67,6 +84,25 @@ private:
     void render(std::uint32_t frames);
     void startNotifications();
     void endNotifications();
+    void requestLoad(const LV2_Atom& path);
+    void takeLoadedDocument();
+    void announcePatternFile();
+    void logError(const char* format, const std::string& what, const std::string& why);
+
+    // A pattern file read and checked by the worker, on its way to run() and, once run() is done
+    // with it, back to the worker to be freed.
+    struct LoadedDocument {
+        PanelValues values;
+        std::string path;
+        std::uint64_t generation = 0;
+        LoadedDocument* next = nullptr;  // retired ones waiting for the worker, in a chain
+    };
+    static void forget(LoadedDocument* chain);
+    enum class Work : std::uint32_t { Load, Forget, PathTooLong };
+    struct WorkHeader {
+        Work kind;
+        std::uint32_t size;  // of what follows: the path's bytes, or a LoadedDocument*
+    };
 
     Uris uris_;
     LV2_Log_Logger logger_{};
@@ -100,6 +136,18 @@ private:
     MidiMapper mapper_;
     MidiByteParser parser_;
     PanelValues values_;  // the values the engine has (or will have, once this block's events land)
+    std::uint64_t generation_ = 0;  // the document they came with
+    bool valuesChanged_ = false;    // since they were last published for the state
+
+    // The document's state, and what is on its way in.
+    DocumentKeeper keeper_;
+    LoadedDocument* loaded_ = nullptr;   // run()'s: the pattern file playing, if one was loaded
+    LoadedDocument* retired_ = nullptr;  // run()'s: replaced ones the worker could not take yet
+    bool announce_ = false;             // to send the pattern file's path on the notify port
+    bool pending_ = false;              // a document's values for the next block's first frame
+    PanelValues pendingValues_;
+    std::uint64_t pendingGeneration_ = 0;
+    std::array<std::uint8_t, sizeof(WorkHeader) + kMaxPath> request_{};
 
     LV2_Atom_Forge forge_{};
     LV2_Atom_Forge_Frame notifyFrame_{};

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/PanelValues.h"
+#include "core/document/PanelValues.h"
 #include "engine/EngineEvent.h"
 #include "panel/PanelParameters.h"
 

@@ -23,6 +23,7 @@ struct Uris {
           atomString(map->map(map->handle, LV2_ATOM__String)),
           atomURID(map->map(map->handle, LV2_ATOM__URID)),
           atomSequence(map->map(map->handle, LV2_ATOM__Sequence)),
+          atomChunk(map->map(map->handle, LV2_ATOM__Chunk)),
           midiEvent(map->map(map->handle, LV2_MIDI__MidiEvent)),
           timePosition(map->map(map->handle, LV2_TIME__Position)),
           timeSpeed(map->map(map->handle, LV2_TIME__speed)),
@@ -40,7 +41,7 @@ struct Uris {
           patternFile(map->map(map->handle, kPatternFileUri)),
           document(map->map(map->handle, kDocumentUri)) {}
 
-    LV2_URID atomBlank, atomObject, atomFloat, atomDouble, atomInt, atomLong, atomPath, atomString, atomURID, atomSequence;
+    LV2_URID atomBlank, atomObject, atomFloat, atomDouble, atomInt, atomLong, atomPath, atomString, atomURID, atomSequence, atomChunk;
     LV2_URID midiEvent;
     LV2_URID timePosition, timeSpeed, timeBeat, timeBar, timeBarBeat, timeBeatsPerBar, timeBeatUnit, timeBeatsPerMinute;
     LV2_URID patchSet, patchGet, patchProperty, patchValue;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Scenario.h"
+#include "TestDocuments.h"
 
 using namespace ks;
 using namespace ks::test;
@@ -89,4 +90,50 @@ TEST(InstrumentTransport, StepsFollowTheHostsTransportAndBeatGrid) {
             EXPECT_EQ(firstDifference(host.heard(), expected, expected.size(), [](float a, float b) { return a == b; }), -1);
         }
     }
+}
+
+// With a pattern whose every step sounds its own tone, the step each start and relocation moves
+// to is heard: the position's step, numbered from the song's start and wrapped into the
+// pattern's length (13), or the next one on the grid from between two steps; moved while
+// stopped, the clock starts from there.
+TEST(InstrumentTransport, RelocationsPlayTheStepThePositionFallsOn) {
+    const CoreDocument document = busyDocument(2);
+    PluginHost host(lv2World(), kInstrumentUri, 22050, 1024);
+    ASSERT_TRUE(host.ok());
+    ASSERT_EQ(host.restoreProperties({{kDocumentUri, {LV2_ATOM__String, encodeDocumentBytes(document) + '\0', LV2_STATE_IS_POD}}}),
+              LV2_STATE_SUCCESS);
+    const double rate = 22050, step = 60.0 / 100 / 4 * rate;  // 100 bpm: 150 ms a step
+    const auto tempo = EngineEvent::slider(SliderId::sltempo, 0, 150);
+    Scenario s;
+    const std::int64_t start = 2000;  // beat 2.25: step 9
+    s.add(start, HostEvent::transport(0, 1, 2.25, 100.0),
+          {of(EngineEventKind::HostSteps, 1), of(EngineEventKind::Locate, 9), of(EngineEventKind::Resume), tempo});
+    const auto jump = start + static_cast<std::int64_t>(5.5 * step);  // to beat 10: step 40, 40 % 13 = 1
+    expectGrid(s, {double(start), 2.25, 100.0, double(jump)}, rate);
+    s.add(jump, HostEvent::transport(0, 1, 10.0, 100.0), {of(EngineEventKind::Locate, 1)});
+    const auto back = jump + static_cast<std::int64_t>(4.3 * step);  // to beat 7.6: step 30.4, step 31 next, 31 % 13 = 5
+    expectGrid(s, {double(jump), 10.0, 100.0, double(back)}, rate);
+    s.add(back, HostEvent::transport(0, 1, 7.6, 100.0), {of(EngineEventKind::Locate, 5)});
+    const auto stop = back + static_cast<std::int64_t>(6 * step);
+    expectGrid(s, {double(back), 7.6, 100.0, double(stop)}, rate);
+    s.add(stop, HostEvent::transport(0, 0, std::nullopt, std::nullopt), {of(EngineEventKind::Stop), of(EngineEventKind::HostSteps, 0)});
+    HostEvent moved;
+    moved.kind = HostEvent::Kind::Position;
+    moved.beat = 0.5;  // the ruler clicked while stopped: step 2
+    const auto click = stop + 5000;
+    s.add(click, moved, {of(EngineEventKind::Locate, 2)});
+    const auto again = click + 3000;
+    s.add(again, HostEvent::transport(0, 1, 0.5, 100.0),
+          {of(EngineEventKind::HostSteps, 1), of(EngineEventKind::Locate, 2), of(EngineEventKind::Resume)});
+    const auto total = again + static_cast<std::int64_t>(20 * step);
+    expectGrid(s, {double(again), 0.5, 100.0, double(total)}, rate);
+    std::mt19937 random(performanceSeed(13));
+    s.play(host, total, randomBlockSizes(random, 1024));
+
+    OfflineReference reference;
+    panelAt(reference, 0, document.values);
+    s.postInto(reference);
+    const auto expected = reference.render(total);
+    EXPECT_EQ(firstDifferenceFromEngine(host.heard(), expected), -1);
+    EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](std::int16_t v) { return v != 0; }), total / 10) << "the steps sound";
 }

@@ -228,7 +228,7 @@ void PluginHost::writeEvents(const std::vector<HostEvent>& events) {
             case HostEvent::Kind::PatchSet:
                 lv2_atom_forge_object(&forge_, &object, 0, urids_.map(LV2_PATCH__Set));
                 lv2_atom_forge_key(&forge_, urids_.map(LV2_PATCH__property));
-                lv2_atom_forge_urid(&forge_, urids_.map("urn:kreidon:synth3#patternFile"));
+                lv2_atom_forge_urid(&forge_, urids_.map(patternFileUri));
                 lv2_atom_forge_key(&forge_, urids_.map(LV2_PATCH__value));
                 lv2_atom_forge_path(&forge_, e.path.c_str(), static_cast<std::uint32_t>(e.path.size()));
                 lv2_atom_forge_pop(&forge_, &object);
@@ -255,7 +255,14 @@ void PluginHost::run(std::uint32_t frames, const std::vector<HostEvent>& events)
     if (audioThreadBracket) audioThreadBracket(true);
     lilv_instance_run(instance_, frames);
     if (audioThreadBracket) audioThreadBracket(false);
-    // The worker's answers, after run(), as a host's audio thread hands them back.
+    // The work asked for, done as a worker thread would between two cycles, then its answers,
+    // handed back as a host's audio thread hands them back.
+    auto asked = std::move(requests_);
+    requests_.clear();
+    for (const auto& r : asked) {
+        ++workDone_;
+        worker_->work(lilv_instance_get_handle(instance_), &PluginHost::respond, this, static_cast<std::uint32_t>(r.size()), r.data());
+    }
     auto answers = std::move(responses_);
     responses_.clear();
     for (const auto& a : answers) {
@@ -288,11 +295,17 @@ std::vector<std::pair<std::string, std::string>> PluginHost::notifiedPaths() con
     return out;
 }
 
+// Called on the audio thread: the request is only queued (the host's buffer made up front is
+// the queue's own business; this host keeps its requests beside the bracket it counts in).
 LV2_Worker_Status PluginHost::scheduleWork(LV2_Worker_Schedule_Handle handle, std::uint32_t size, const void* data) {
     auto* self = static_cast<PluginHost*>(handle);
     if (!self->worker_) return LV2_WORKER_ERR_UNKNOWN;
-    ++self->workDone_;
-    return self->worker_->work(lilv_instance_get_handle(self->instance_), &PluginHost::respond, self, size, data);
+    const bool counted = self->audioThreadBracket != nullptr;
+    if (counted) self->audioThreadBracket(false);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    self->requests_.emplace_back(bytes, bytes + size);
+    if (counted) self->audioThreadBracket(true);
+    return LV2_WORKER_SUCCESS;
 }
 
 LV2_Worker_Status PluginHost::respond(LV2_Worker_Respond_Handle handle, std::uint32_t size, const void* data) {

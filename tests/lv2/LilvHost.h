@@ -69,9 +69,9 @@ struct HostEvent {
 };
 
 // A small LV2 host for one instance of a plugin, on the test's own thread: it gives URID
-// mapping, a log it keeps, a worker that works at once and answers after run() (as hosts do
-// when they render offline), and the block size as an option; it feeds atom sequences to the
-// control input and keeps what comes out.
+// mapping, a log it keeps, a worker that does what run() asked for right after it and hands the
+// answers back before the next block (as a worker thread that keeps up would), and the block
+// size as an option; it feeds atom sequences to the control input and keeps what comes out.
 class PluginHost {
 public:
     static constexpr std::uint32_t kAtomCapacity = 1 << 16;
@@ -113,6 +113,8 @@ public:
     const std::vector<std::string>& log() const { return log_; }
     void clearLog() { log_.clear(); }
     UridMap& urids() { return urids_; }
+    // The property a patch:Set of a HostEvent::patternFile sets.
+    const char* patternFileUri = "urn:kreidon:synth3#patternFile";
 
     // Counters of the worker's traffic.
     int workDone() const { return workDone_; }
@@ -141,7 +143,7 @@ private:
     LV2_Feature mapFeature_{}, unmapFeature_{}, logFeature_{}, scheduleFeature_{}, optionsFeature_{};
     std::vector<const LV2_Feature*> features_;
     const LV2_Worker_Interface* worker_ = nullptr;
-    std::vector<std::vector<std::uint8_t>> responses_;
+    std::vector<std::vector<std::uint8_t>> requests_, responses_;
     int workDone_ = 0;
     std::vector<std::string> log_;
 

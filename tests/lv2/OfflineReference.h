@@ -3,30 +3,20 @@
 #include <memory>
 #include <vector>
 
-#include "document/PanelValues.h"
+#include "core/document/PanelValues.h"
 #include "engine/SoundEngine.h"
-#include "sequencer/PatternReset.h"
 #include "sound/OfflineDevice.h"
 #include "sound/ResampledStream.h"
 #include "sound/Resampler.h"
 
 namespace ks::test {
 
-// The program's start-up pattern, as its window writes it: every column at its start values
-// (decay 10), the tempo at 200 ms.
-inline PanelValues startUpValues() {
-    ControlPanel panel;
-    panel.sltempo.setValue(200);
-    for (int i = 0; i < kSteps; ++i) WriteStartColumn(panel, i, kResetSynthDecay);
-    return captureValues(panel, colours::white);
-}
-
 // The offline engine the instrument is judged against: the program's engine without a device,
 // at the start-up voice (level 100) with a document's values, stopped, taking each event at a
 // sample of its own timeline.
 class OfflineReference {
 public:
-    explicit OfflineReference(const PanelValues& values = startUpValues())
+    explicit OfflineReference(const PanelValues& values = ks::startUpValues())
         : engine_(std::make_unique<OfflineDevice>()) {
         engine_.InitAudio(0);
         engine_.startPlayback();

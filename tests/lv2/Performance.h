@@ -11,6 +11,8 @@
 namespace ks::test {
 
 inline constexpr const char* kInstrumentUri = "urn:kreidon:synth3";
+inline constexpr const char* kPatternFileUri = "urn:kreidon:synth3#patternFile";
+inline constexpr const char* kDocumentUri = "urn:kreidon:synth3#document";
 
 // One world for a test program: lilv reads the bundles once.
 inline const Lv2World& lv2World() {

@@ -9,7 +9,13 @@
 #include <cstdlib>
 #include <new>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
 #include "Performance.h"
+#include "TestDocuments.h"
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define KS_COUNTING_ALLOCATOR 1
@@ -85,8 +91,9 @@ namespace {
 void bracket(bool entering) { counting.store(entering, std::memory_order_relaxed); }
 #endif
 
-// Everything the control input can carry, and every control moving, over a few seconds.
-void playEverything(PluginHost& host) {
+// Everything the control input can carry, and every control moving, over a few seconds:
+// pattern files loaded (the worker's answer is taken on the audio thread) and refused.
+void playEverything(PluginHost& host, const std::string& pattern) {
     const std::uint32_t block = 256;
     std::vector<HostEvent> events;
     for (int b = 0; b < 600; ++b) {
@@ -102,6 +109,7 @@ void playEverything(PluginHost& host) {
             case 20: events.push_back(HostEvent::transport(f, 1, 31.25, 97.0)); break;  // a relocation and a tempo
             case 40: events.push_back(HostEvent::transport(f, 0, std::nullopt, std::nullopt)); break;
             case 45: events.push_back(HostEvent::get(f)); break;
+            case 50: events.push_back(HostEvent::patternFile(f, b % 120 == 50 ? pattern : "/nonexistent.ksynth")); break;
             default: break;
         }
         if (b % 120 == 0) host.setControl("follow_host_tempo", static_cast<float>((b / 120) % 2));
@@ -128,17 +136,25 @@ TEST(InstrumentRun, AllocatesNothing) {
     allocations = 0;
     trapping = std::getenv("KS_TRAP_ON_ALLOCATION") != nullptr;
 
+    // A busy pattern, to be loaded now and then.
+    char folder[] = "/tmp/ks-lv2-alloc.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string pattern = std::string(folder) + "/busy.ksynth";
+    std::ofstream(pattern, std::ios::binary) << encodeDocumentBytes(busyDocument());
     for (const double rate : {22050.0, 48000.0, 44100.0}) {
         PluginHost host(lv2World(), kInstrumentUri, rate, 256);
         ASSERT_TRUE(host.ok());
         host.run(16);  // the host's own first-use work (its URIDs) before counting
         host.audioThreadBracket = &bracket;
-        playEverything(host);
+        playEverything(host, pattern);
         host.audioThreadBracket = nullptr;
         EXPECT_EQ(allocations.load(), 0) << rate << " Hz";
         allocations = 0;
-        // The performance was played: sound came out.
+        // The performance was played: sound came out, files were read.
         EXPECT_TRUE(std::any_of(host.heard().begin(), host.heard().end(), [](float v) { return v != 0; })) << rate;
+        EXPECT_GE(host.workDone(), 10);
     }
+    std::remove(pattern.c_str());
+    rmdir(folder);
 #endif
 }

@@ -38,8 +38,8 @@ int maxBlockOf(const LV2_Options_Option* options, LV2_URID key, LV2_URID atomInt
 // What the engine reads of a document's values.
 PanelImage imageOf(const PanelValues& v) {
     PanelImage image;
-    for (int r = 0; r < kStepRowCount; ++r)
-        for (int i = 0; i < kSteps; ++i) image.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(i)] = static_cast<std::int16_t>(v.steps[static_cast<std::size_t>(r)][static_cast<std::size_t>(i)]);
+    for (std::size_t r = 0; r < kStepRowCount; ++r)
+        for (std::size_t i = 0; i < kSteps; ++i) image.rows[r][i] = static_cast<std::int16_t>(v.steps[r][i]);
     image.Slider6 = static_cast<std::int16_t>(v.Slider6);
     image.Slider9 = static_cast<std::int16_t>(v.Slider9);
     image.sltempo = static_cast<std::int16_t>(v.sltempo);

@@ -19,6 +19,7 @@ KS_PACKAGES=(
   zlib1g-dev shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin appstream librsvg2-bin
   clang libclang-rt-14-dev
   nlohmann-json3-dev
+  lv2-dev liblilv-dev lilv-utils sordi jalv
 )
 
 ks_install_packages() {

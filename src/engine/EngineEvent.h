@@ -14,6 +14,10 @@ enum class EngineEventKind : std::uint8_t {
     BoardPress,     // a mouse press on the board raises the level to the first decay value
     BoardRelease,   // a release over the board stops the decay
     WholePanel,     // every slider the sound reads at once: `value` = the engine's slot holding them
+    // Following a host's transport (a plugin host, JACK): its beat grid times the steps.
+    Step,           // the step tick runs at this millisecond, if the clock runs, whatever the period says
+    Locate,         // the next step tick plays step `value` (0..31, wrapped into the pattern's length)
+    HostSteps,      // `value` 1: only Step events time the steps; 0: the step period times them again
 };
 
 // The panel's sliders that the sound reads: the eight step rows in the grid's order, then the

@@ -36,7 +36,10 @@ SoundEngine::SoundEngine(std::unique_ptr<AudioDevice> device, ClockFunction cloc
     generator_.setClockHeldThroughTick(true);  // the modulations read the tick's own moment
     panel_.sltempo.listen([this](int v) { clock_.tempoChanged(v); });
     // A new period counts from the last step, so dragging the tempo never stalls the sequence.
-    panel_.Timer3.listen([this] { nextStepMs_ = lastStepMs_ + std::max(1, panel_.Timer3.interval()); });
+    // While a host's grid times the steps the period is only shown, and a step due stays due.
+    panel_.Timer3.listen([this] {
+        if (!stepsFromHost_) nextStepMs_ = lastStepMs_ + std::max(1, panel_.Timer3.interval());
+    });
 }
 
 SoundEngine::~SoundEngine() {
@@ -44,7 +47,12 @@ SoundEngine::~SoundEngine() {
     audio_.ReleaseAudio();
 }
 
-bool SoundEngine::InitAudio(std::uintptr_t windowHandle) { return audio_.InitAudio(windowHandle); }
+bool SoundEngine::InitAudio(std::uintptr_t windowHandle) {
+    // Every harmonic's shape factors are made before the device plays, so the waveform tick on
+    // the audio thread never builds one (and never allocates) the first time a tone is heard.
+    generator_.buildTables();
+    return audio_.InitAudio(windowHandle);
+}
 
 void SoundEngine::startPlayback() {
     audio_.Play(0);
@@ -68,17 +76,35 @@ void SoundEngine::queue(Pending p) {
 
 bool SoundEngine::tryEnqueue(Pending& p) {
     if (!p.image) return events_.try_enqueue(p.event);
+    const int slot = claimPanelSlot(*p.image);
+    if (slot < 0) return false;  // every slot still on its way: the rendering thread frees one each time it takes it
+    p.event.value = static_cast<std::int16_t>(slot);
+    if (events_.try_enqueue(p.event)) return true;
+    panelSlotBusy_[static_cast<std::size_t>(slot)].store(false, std::memory_order_relaxed);
+    return false;
+}
+
+// Claimed before it is filled, so that the window and another thread never fill the same slot.
+int SoundEngine::claimPanelSlot(const PanelImage& image) {
     for (int slot = 0; slot < kPanelSlots; ++slot) {
-        auto& busy = panelSlotBusy_[static_cast<std::size_t>(slot)];
-        if (busy.load(std::memory_order_acquire)) continue;
-        panelSlots_[static_cast<std::size_t>(slot)] = *p.image;
-        busy.store(true, std::memory_order_relaxed);
-        p.event.value = static_cast<std::int16_t>(slot);
-        if (events_.try_enqueue(p.event)) return true;
-        busy.store(false, std::memory_order_relaxed);
-        return false;
+        bool free = false;
+        if (!panelSlotBusy_[static_cast<std::size_t>(slot)].compare_exchange_strong(free, true, std::memory_order_acquire))
+            continue;
+        panelSlots_[static_cast<std::size_t>(slot)] = image;
+        return slot;
     }
-    return false;  // every slot still on its way: the rendering thread frees one each time it takes it
+    return -1;
+}
+
+bool SoundEngine::postExternalPanel(int lane, const PanelImage& image, EngineEvent timing) {
+    if (lane < 0 || lane >= kExternalLanes) return false;
+    const int slot = claimPanelSlot(image);
+    if (slot < 0) return false;
+    timing.kind = EngineEventKind::WholePanel;
+    timing.value = static_cast<std::int16_t>(slot);
+    if (external_[static_cast<std::size_t>(lane)].try_enqueue(timing)) return true;
+    panelSlotBusy_[static_cast<std::size_t>(slot)].store(false, std::memory_order_relaxed);
+    return false;
 }
 
 void SoundEngine::flushBacklog() {
@@ -172,7 +198,7 @@ void SoundEngine::boundary(std::int64_t ms) {
         clock_.tick();
         triggered(ms);
         lastStepMs_ = ms;
-        nextStepMs_ = ms + std::max(1, panel_.Timer3.interval());
+        stepAfter(ms);
         ++steps_;
     } else {
         generator_.tick();
@@ -216,7 +242,12 @@ void SoundEngine::startPlayingAtOnce() {
 
 void SoundEngine::restartSteps(std::int64_t ms) {
     lastStepMs_ = ms;
-    nextStepMs_ = ms + std::max(1, panel_.Timer3.interval());
+    stepAfter(ms);
+}
+
+// The next step is one period after `ms`, or, on a host's grid, wherever its next Step says.
+void SoundEngine::stepAfter(std::int64_t ms) {
+    nextStepMs_ = stepsFromHost_ ? kNoStepDue : ms + std::max(1, panel_.Timer3.interval());
 }
 
 void SoundEngine::apply(const EngineEvent& e, std::int64_t ms) {
@@ -267,6 +298,16 @@ void SoundEngine::apply(const EngineEvent& e, std::int64_t ms) {
         }
         case EngineEventKind::BoardRelease:
             panel_.Timer2.setEnabled(false);
+            break;
+        case EngineEventKind::Step:
+            nextStepMs_ = ms;
+            break;
+        case EngineEventKind::Locate:
+            clock_.locate(e.value);
+            break;
+        case EngineEventKind::HostSteps:
+            stepsFromHost_ = e.value != 0;
+            stepAfter(lastStepMs_);
             break;
         case EngineEventKind::WholePanel: {
             if (e.value < 0 || e.value >= kPanelSlots) break;

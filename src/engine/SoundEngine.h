@@ -62,6 +62,13 @@ public:
     // Events from another thread (a MIDI input): one lane for each producing thread.
     static constexpr int kExternalLanes = 2;
     void postExternal(int lane, EngineEvent e);
+    // A whole panel (see postWholePanel) from the thread of `lane`, taken at `timing`'s time.
+    // Never allocates: false when every slot is still on its way or the lane is full.
+    bool postExternalPanel(int lane, const PanelImage& image, EngineEvent timing);
+
+    // Builds every table the waveform tick would otherwise build the first time it needs it,
+    // so that rendering never allocates (a plugin host's audio thread must not).
+    void buildWaveTables() { generator_.buildTables(); }
 
     // Window thread: every block rendered from now on also goes to `tap` (null: to none).
     // When this returns the engine no longer uses the tap it had before.
@@ -97,6 +104,8 @@ private:
     void apply(const EngineEvent& e, std::int64_t ms);
     void triggered(std::int64_t ms) { decayFromMs_ = ms; }
     void restartSteps(std::int64_t ms);
+    void stepAfter(std::int64_t ms);
+    int claimPanelSlot(const PanelImage& image);
     void publish();
     void flushBacklog();
     struct Pending {
@@ -123,6 +132,8 @@ private:
     std::int64_t decayFromMs_ = 0;     // a trigger at this millisecond: decay from the next one
     std::int64_t lastStepMs_ = 0;      // the last step, or the start of play
     std::int64_t nextStepMs_ = 0;
+    static constexpr std::int64_t kNoStepDue = INT64_MAX;
+    bool stepsFromHost_ = false;       // a host's grid times the steps (Step events), not Timer3's period
     std::int64_t blockStart_ = 0;      // first sample of the block being rendered
     std::int64_t waveformTicks_ = 0, decayTicks_ = 0, steps_ = 0;
     std::uint64_t appliedSeq_ = 0;

@@ -16,7 +16,8 @@ namespace ks {
 // storage, no allocation.
 class ClockFollower {
 public:
-    static constexpr int kPulsesPerStep = 6;
+    static constexpr int kPulsesPerQuarterNote = 24;  // MIDI's clock
+    static constexpr int kPulsesPerStep = 6;          // so a step is a sixteenth note
     static constexpr int kWindow = 96;              // pulses fitted: sixteen steps
     static constexpr int kMinPeriodMs = 1;
     static constexpr int kMaxPeriodMs = 1600;

@@ -35,6 +35,16 @@ void StepClock::stop() {
     panel_.Picture3.setColour(colours::black);
 }
 
+void StepClock::locate(int step) {
+    const int length = panel_.Slider6.value();
+    if (step < 0) step = 0;
+    if (length > 0 && step >= length) step %= length;
+    if (step >= kSteps) step = 0;
+    if (stepno_ >= 0 && stepno_ < kSteps) panel_.Picture4[stepno_].setColour(colours::black);
+    stepno_ = static_cast<std::int16_t>(step);
+    panel_.Picture4[stepno_].setColour(colours::red);
+}
+
 void StepClock::tempoChanged(int value) { panel_.Timer3.setInterval(value); }
 
 }  // namespace ks

@@ -18,6 +18,8 @@ public:
     void play();   // run lamp green, clock on, back to step 0
     void resume(); // run lamp green, clock on, from the step under the red lamp
     void stop();   // clock off, run lamp black; position and voice stay
+    // The next tick plays `step` (wrapped into the pattern's length); the red lamp moves there.
+    void locate(int step);
     void tempoChanged(int value);  // the step period follows the tempo slider
 
 private:

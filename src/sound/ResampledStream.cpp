@@ -5,18 +5,8 @@
 #include <cstring>
 
 namespace ks {
-namespace {
 
-class SilentSource : public AudioSource {
-public:
-    void render(std::int16_t* out, int frames) override {
-        std::memset(out, 0, sizeof(std::int16_t) * static_cast<std::size_t>(frames));
-    }
-};
-
-}  // namespace
-
-ResampledStream::ResampledStream(double outRate, int maxPeriod, Resampler::Library library, bool measure)
+ResampledStream::ResampledStream(double outRate, int maxPeriod, Resampler::Library library)
     : outRate_(outRate),
       maxPeriod_(std::max(1, maxPeriod)),
       resampler_(kInRate, outRate, kChunk, library),
@@ -24,7 +14,7 @@ ResampledStream::ResampledStream(double outRate, int maxPeriod, Resampler::Libra
       chunk_(kChunk),
       converted_(static_cast<std::size_t>(resampler_.maxOutput())),
       ready_(static_cast<std::size_t>(maxPeriod_ + 2 * resampler_.maxOutput())) {
-    if (ok() && measure) lead_ = measureLead(outRate, library);
+    if (ok()) lead_ = measureLead(outRate, library);
 }
 
 void ResampledStream::pull(AudioSource& source, float* out, int frames) {
@@ -52,26 +42,26 @@ void ResampledStream::pull(AudioSource& source, float* out, int frames) {
     framesOut_ += frames;
 }
 
-// A stream of its own, pulled in periods of every size up to the largest, from silence: the
-// most it rendered ahead at a period's start, and a frame more for the rounding of events.
-// (A converter gives its output unevenly, in blocks of its own, so what waits between two
-// periods depends on where the periods fall: sizes at random cover where they may fall.)
+// The most the stream can have rendered ahead at a period's start. A pull ends right after the
+// chunk that gave its period's last frame, so what then waits is less than that chunk's output;
+// and the converter's output for each chunk does not depend on the periods. Feeding a converter
+// made as this one was (warmed up alike) the chunks alone, the most after chunk c is its frames
+// rendered less all but one of its frames converted: exact for periods of every size and
+// order, where periods drawn at random could miss the worst. Two seconds cover every phase of
+// the converter's blocks. A frame more for the rounding of events.
 double ResampledStream::measureLead(double outRate, Resampler::Library library) const {
-    ResampledStream probe(outRate, maxPeriod_, library, false);
-    SilentSource silence;
-    std::vector<float> out(static_cast<std::size_t>(maxPeriod_));
+    Resampler probe(kInRate, outRate, kChunk, library);
+    if (!probe.ok()) return 0;
+    std::vector<float> zeros(kChunk), out(static_cast<std::size_t>(probe.maxOutput()));
+    const double ratio = probe.ratio();
+    std::int64_t in = 0, converted = 0;
     double most = 0;
-    std::uint32_t seed = 12345;
-    auto pull = [&](int period) {
-        most = std::max(most, static_cast<double>(probe.framesIn_) -
-                                  static_cast<double>(probe.framesOut_) / probe.resampler_.ratio());
-        probe.pull(silence, out.data(), period);
-    };
-    for (int period = 16; period <= maxPeriod_; period *= 2)
-        for (int i = 0; i < 64; ++i) pull(period);
-    for (int i = 0; i < 4000; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        pull(1 + static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(std::min(maxPeriod_, 2048))));
+    const auto chunks = static_cast<int>(std::ceil(2 * kInRate / kChunk));
+    for (int c = 0; c < chunks; ++c) {
+        const int n = probe.process(zeros.data(), kChunk, out.data());
+        in += kChunk;
+        converted += n;
+        if (n > 0) most = std::max(most, static_cast<double>(in) - static_cast<double>(converted - n + 1) / ratio);
     }
     return std::ceil(most) + 1;
 }

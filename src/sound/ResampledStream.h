@@ -20,8 +20,7 @@ public:
     static constexpr int kChunk = 32;  // the source's frames at a time: 1.45 ms
     static constexpr double kInRate = 22050;
 
-    ResampledStream(double outRate, int maxPeriod, Resampler::Library library = Resampler::kChosen)
-        : ResampledStream(outRate, maxPeriod, library, true) {}
+    ResampledStream(double outRate, int maxPeriod, Resampler::Library library = Resampler::kChosen);
 
     bool ok() const { return resampler_.ok(); }
     int maxPeriod() const { return maxPeriod_; }
@@ -42,7 +41,6 @@ public:
     double delayFrames() const { return resampler_.delayFrames() + lead_ * resampler_.ratio(); }
 
 private:
-    ResampledStream(double outRate, int maxPeriod, Resampler::Library library, bool measureLead);
     double measureLead(double outRate, Resampler::Library library) const;
 
     double outRate_;

@@ -43,8 +43,11 @@ std::unique_ptr<Resampler::Converter> makeConverter(double inRate, double outRat
     return c;
 }
 
-// Warm-up chunks: the converters size their internal buffers on the first calls.
-constexpr int kWarmUpChunks = 8;
+// Warm-up: the converters size their internal buffers as they first need them, and libsoxr's
+// queues reach their largest only after many calls (measured: still growing past 8 chunks of 32
+// at 44.1 and 48 kHz, and in the audio callback from there). A second of input covers every
+// phase of the rates' ratio many times over.
+constexpr double kWarmUpSeconds = 1.0;
 
 }  // namespace
 
@@ -70,7 +73,8 @@ Resampler::Resampler(double inRate, double outRate, int maxChunk, Library librar
     // an audio callback uses it; what they give is silence, and the delay counts them out.
     std::vector<float> zeros(static_cast<std::size_t>(maxChunk_)), scratch(static_cast<std::size_t>(maxOutput_));
     std::int64_t in = 0, out = 0;
-    for (int i = 0; i < kWarmUpChunks; ++i) {
+    const auto warmUpChunks = static_cast<int>(std::ceil(kWarmUpSeconds * inRate / maxChunk_));
+    for (int i = 0; i < warmUpChunks; ++i) {
         in += maxChunk_;
         out += feed(zeros.data(), maxChunk_, scratch.data());
     }

@@ -27,6 +27,8 @@ public:
     void setClockHeldThroughTick(bool held) { clockHeld_ = held; }
 
     void tick();
+    // Every table tick() may need, built now: ticks from then on never allocate.
+    void buildTables() { shapes_.buildAll(); }
     // The next tick computes every position afresh (tests compare that with the reuse).
     void forgetUnmodulated() { unmodulatedKey_ = UnmodulatedKey{}; }
 

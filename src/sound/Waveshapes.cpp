@@ -34,4 +34,8 @@ const ShapeFactors& ShapeTable::slowFactors(int harmonic, int position) {
     return (*column)[position];
 }
 
+void ShapeTable::buildAll() {
+    for (int harmonic = -kMaxHarmonic; harmonic <= kMaxHarmonic; ++harmonic) slowFactors(harmonic, 0);
+}
+
 }  // namespace ks

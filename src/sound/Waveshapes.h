@@ -46,6 +46,9 @@ public:
         }
         return slowFactors(harmonic, position);
     }
+    // Builds every column now instead of on first use (about 1.4 MB): after this, factors()
+    // never allocates.
+    void buildAll();
 
 private:
     const ShapeFactors& slowFactors(int harmonic, int position);  // builds a column, or computes outside the table
